@@ -1,0 +1,34 @@
+#pragma once
+// Start-up, the device switch and shutdown, and the two enumeration procedures that
+// fill the serial-number list and open the selected board.
+
+#include "app/DeviceLink.h"
+#include "app/LinkView.h"
+#include "device/HidPlatform.h"
+
+namespace zaprix::app {
+
+inline constexpr int PollInterval = 50;       // ms, while the link is good
+inline constexpr int ReconnectInterval = 250; // ms, after the link was closed
+
+class LinkController {
+public:
+    LinkController(device::HidPlatform& platform, DeviceLink& link, LinkView& view);
+
+    void Load();         // the window is created
+    void SerNo_Click();  // an entry of SerNo is picked
+    void Unload();       // the window is closed
+
+    void Scan_USB_devices();
+    [[nodiscard]] bool FindTheHid();
+
+    // Closes the link in the fixed order the switch and the poll tick share.
+    void Teardown();
+
+private:
+    device::HidPlatform& platform_;
+    DeviceLink& link_;
+    LinkView& view_;
+};
+
+}  // namespace zaprix::app

@@ -1,0 +1,167 @@
+#include "device/Enumeration.h"
+
+#include "device/BoardMatch.h"
+#include "protocol/DeviceText.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zaprix::device {
+
+namespace {
+
+// A device path on Windows is at most 32767 characters; a longer required length can
+// only come from a broken platform and is not worth allocating.
+constexpr std::int32_t MaxDetailLength = 65536;
+constexpr std::uint32_t AttributesRecordSize = 12;
+
+void PassSetup(HidPlatform& platform, HidLink& link, ClassGuid& hidGuid) {
+    link.SecurityAttributes.nLength = platform.SecurityRecordSize();
+    link.SecurityAttributes.lpSecurityDescriptor = nullptr;
+    link.SecurityAttributes.bInheritHandle = true;
+    link.EnumerationEnded = false;
+    platform.HidD_GetHidGuid(hidGuid);
+    link.DeviceInfoSet = platform.SetupDiGetClassDevsA(hidGuid, Digcf::Present | Digcf::DeviceInterface);
+}
+
+// Neither detail result is tested: a path that could not be read makes the open fail.
+void ReadDevicePath(HidPlatform& platform, HidLink& link) {
+    std::uint32_t required = 0;
+    link.LastResult =
+        platform.SetupDiGetDeviceInterfaceDetailA(link.DeviceInfoSet, link.InterfaceData, nullptr, 0, &required);
+    link.DetailLength = static_cast<std::int32_t>(std::min<std::uint32_t>(required, MaxDetailLength));
+
+    // The buffer holds at least the record the size field announces, whatever the
+    // first query said, and the platform is told its true length (less the spare
+    // zero byte that ends the path), so it never writes past it.
+    const std::uint32_t sizeField = platform.DetailRecordSize();
+    const std::size_t bufferLength =
+        std::max<std::size_t>({static_cast<std::size_t>(link.DetailLength), sizeField, 4}) + 1;
+    link.DetailBuffer.assign(bufferLength, 0);
+    HidPlatform::RtlMoveMemory(link.DetailBuffer.data(), &sizeField, 4);
+
+    link.LastResult = platform.SetupDiGetDeviceInterfaceDetailA(
+        link.DeviceInfoSet, link.InterfaceData, link.DetailBuffer.data(),
+        static_cast<std::uint32_t>(bufferLength - 1), &required);
+
+    link.DevicePath.clear();
+    for (std::size_t i = 4; i < link.DetailBuffer.size() && link.DetailBuffer[i] != 0; ++i) {
+        link.DevicePath.push_back(static_cast<char>(link.DetailBuffer[i]));
+    }
+}
+
+void CloseFeatureHandle(HidPlatform& platform, HidLink& link) {
+    link.LastResult = platform.CloseHandle(link.FeatureHandle);
+    link.FeatureHandle = InvalidHandle;
+}
+
+}  // namespace
+
+void EnumerationPass(HidPlatform& platform, HidLink& link,
+                     const std::function<BoardAction(const std::string& serial)>& onBoard) {
+    ClassGuid hidGuid;
+    PassSetup(platform, link, hidGuid);
+
+    // Both buffers are cleared before each query, so a query that fails or writes a
+    // shorter string never leaves an earlier interface's bytes to be compared.
+    std::array<std::uint8_t, StringBufferSize> tagBuffer{};
+    std::array<std::uint8_t, StringBufferSize> serialBuffer{};
+
+    for (std::uint32_t memberIndex = 0; !link.EnumerationEnded && !link.Connected; ++memberIndex) {
+        link.InterfaceData = InterfaceRecord{};
+        link.InterfaceData.cbSize = platform.InterfaceRecordSize();
+        link.LastResult =
+            platform.SetupDiEnumDeviceInterfaces(link.DeviceInfoSet, hidGuid, memberIndex, link.InterfaceData);
+        if (link.LastResult == 0) {
+            link.EnumerationEnded = true;
+            break;
+        }
+
+        ReadDevicePath(platform, link);
+        link.FeatureHandle =
+            platform.CreateFileA(link.DevicePath, Access::GenericRead | Access::GenericWrite,
+                                 Share::Read | Share::Write, &link.SecurityAttributes, Disposition::OpenExisting,
+                                 FileFlags::None);
+
+        link.Attributes = HidAttributes{};
+        link.Attributes.Size = AttributesRecordSize;
+        if (platform.HidD_GetAttributes(link.FeatureHandle, link.Attributes) == 0) {
+            CloseFeatureHandle(platform, link);
+            continue;
+        }
+
+        bool tagged = false;
+        if (link.Attributes.VendorID == BoardVendorId) {
+            tagBuffer.fill(0);
+            link.LastResult = platform.HidD_GetIndexedString(link.FeatureHandle, ModelTagStringIndex,
+                                                             tagBuffer.data(), StringQueryLength);
+            tagged = link.LastResult != 0 && IsModelTag(tagBuffer);
+        }
+        if (!MatchesBoard(link.Attributes.VendorID, link.Attributes.ProductID, tagged)) {
+            CloseFeatureHandle(platform, link);
+            continue;
+        }
+
+        serialBuffer.fill(0);
+        link.LastResult = platform.HidD_GetSerialNumberString(link.FeatureHandle, serialBuffer.data(),
+                                                               StringQueryLength);
+        if (link.LastResult == 0) {
+            CloseFeatureHandle(platform, link);
+            continue;
+        }
+
+        if (onBoard(protocol::DeviceText(serialBuffer)) == BoardAction::Connect) {
+            link.Connected = true;
+        } else {
+            CloseFeatureHandle(platform, link);
+        }
+    }
+
+    link.LastResult = platform.SetupDiDestroyDeviceInfoList(link.DeviceInfoSet);
+    link.DeviceInfoSet = InvalidHandle;
+}
+
+bool ConnectBoard(HidPlatform& platform, HidLink& link, const std::string& selected) {
+    link.Connected = false;
+    EnumerationPass(platform, link, [&selected](const std::string& serial) {
+        return serial == selected ? BoardAction::Connect : BoardAction::Close;
+    });
+    if (!link.Connected) return false;
+    QueryReportLengths(platform, link);
+    OpenReadChannel(platform, link);
+    InitReadEvent(platform, link);
+    return true;
+}
+
+void QueryReportLengths(HidPlatform& platform, HidLink& link) {
+    // Without preparsed data there is nothing to ask the capabilities of: the lengths
+    // become 0 rather than stay those of the board connected before.
+    link.Capabilities = HidCaps{};
+    link.LastResult = platform.HidD_GetPreparsedData(link.FeatureHandle, link.PreparsedData);
+    if (link.LastResult == 0) {
+        link.PreparsedData = NoPreparsedData;
+        return;
+    }
+    HidCaps caps;
+    link.LastResult = platform.HidP_GetCaps(link.PreparsedData, caps);
+    if (link.LastResult != 0) link.Capabilities = caps;
+    link.LastResult = platform.HidD_FreePreparsedData(link.PreparsedData);
+    link.PreparsedData = NoPreparsedData;
+}
+
+void OpenReadChannel(HidPlatform& platform, HidLink& link) {
+    link.ReadHandle = platform.CreateFileA(link.DevicePath, Access::GenericRead | Access::GenericWrite,
+                                           Share::Read | Share::Write, &link.SecurityAttributes,
+                                           Disposition::OpenExisting, FileFlags::Overlapped);
+}
+
+void InitReadEvent(HidPlatform& platform, HidLink& link) {
+    if (link.ReadEvent == InvalidHandle) {
+        link.ReadEvent = platform.CreateEventA(&link.SecurityAttributes, true, true, "");
+    }
+    link.ReadOverlapped.Offset = 0;
+    link.ReadOverlapped.OffsetHigh = 0;
+    link.ReadOverlapped.hEvent = link.ReadEvent;
+}
+
+}  // namespace zaprix::device

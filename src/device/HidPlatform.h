@@ -1,0 +1,154 @@
+#pragma once
+// The operations of the operating system's HID class interface, device-interface
+// enumeration and file I/O, by their Windows names, as the application uses them.
+// Every caller goes through this class; the simulated, Linux and Windows backends
+// implement it. Records are our own representation: each backend translates them to
+// what its system expects.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace zaprix::device {
+
+// An opaque machine word. A backend never hands out the same value for two live
+// handles, and InvalidHandle is what every failed open, set or event creation gives.
+using Handle = std::uintptr_t;
+inline constexpr Handle InvalidHandle = ~Handle{0};
+
+// Preparsed report description, held only while the capabilities are read.
+using PreparsedHandle = std::uintptr_t;
+inline constexpr PreparsedHandle NoPreparsedData = 0;
+
+// Success results are 32-bit words: non-zero means success.
+using Result = std::int32_t;
+
+struct ClassGuid {
+    std::array<std::uint8_t, 16> bytes{};
+    friend bool operator==(const ClassGuid&, const ClassGuid&) = default;
+};
+
+struct InterfaceRecord {
+    std::uint32_t cbSize = 0;
+    ClassGuid InterfaceClassGuid{};
+    std::uint32_t Flags = 0;
+    std::uintptr_t Reserved = 0;  // the backend's own token for the interface
+};
+
+struct HidAttributes {
+    std::uint32_t Size = 0;
+    std::uint16_t VendorID = 0;
+    std::uint16_t ProductID = 0;
+    std::uint16_t VersionNumber = 0;
+};
+
+struct HidCaps {
+    std::uint16_t Usage = 0;
+    std::uint16_t UsagePage = 0;
+    std::uint16_t InputReportByteLength = 0;
+    std::uint16_t OutputReportByteLength = 0;
+    std::uint16_t FeatureReportByteLength = 0;
+};
+
+struct OverlappedRecord {
+    std::uintptr_t Internal = 0;
+    std::uintptr_t InternalHigh = 0;
+    std::uint32_t Offset = 0;
+    std::uint32_t OffsetHigh = 0;
+    Handle hEvent = InvalidHandle;
+};
+
+struct SecurityRecord {
+    std::uint32_t nLength = 0;
+    void* lpSecurityDescriptor = nullptr;
+    bool bInheritHandle = false;
+};
+
+// Flag values, named apart from the system headers' macros so that a backend can
+// include those headers too.
+namespace Digcf {
+inline constexpr std::uint32_t Present = 0x00000002;
+inline constexpr std::uint32_t DeviceInterface = 0x00000010;
+}  // namespace Digcf
+namespace Access {
+inline constexpr std::uint32_t GenericRead = 0x80000000u;
+inline constexpr std::uint32_t GenericWrite = 0x40000000u;
+}  // namespace Access
+namespace Share {
+inline constexpr std::uint32_t Read = 0x00000001;
+inline constexpr std::uint32_t Write = 0x00000002;
+}  // namespace Share
+namespace Disposition {
+inline constexpr std::uint32_t OpenExisting = 3;
+}
+namespace FileFlags {
+inline constexpr std::uint32_t None = 0;
+inline constexpr std::uint32_t Overlapped = 0x40000000u;
+}  // namespace FileFlags
+
+class HidPlatform {
+public:
+    virtual ~HidPlatform() = default;
+
+    // The sizes this platform expects in the records' size fields. Windows checks
+    // them and rejects a record whose size field is not its own.
+    [[nodiscard]] virtual std::uint32_t InterfaceRecordSize() const = 0;
+    [[nodiscard]] virtual std::uint32_t DetailRecordSize() const = 0;
+    [[nodiscard]] virtual std::uint32_t SecurityRecordSize() const = 0;
+
+    virtual void HidD_GetHidGuid(ClassGuid& hidGuid) = 0;
+    [[nodiscard]] virtual Handle SetupDiGetClassDevsA(const ClassGuid& classGuid, std::uint32_t flags) = 0;
+    [[nodiscard]] virtual Result SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, const ClassGuid& classGuid,
+                                                             std::uint32_t memberIndex,
+                                                             InterfaceRecord& interfaceData) = 0;
+    // With no buffer and a size of 0, reports the required size and fails. With a
+    // buffer whose first four bytes hold DetailRecordSize(), writes the device path
+    // as a NUL-terminated string from byte 4 on.
+    [[nodiscard]] virtual Result SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet,
+                                                                  const InterfaceRecord& interfaceData,
+                                                                  std::uint8_t* detail, std::uint32_t detailSize,
+                                                                  std::uint32_t* requiredSize) = 0;
+    virtual Result SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) = 0;
+
+    [[nodiscard]] virtual Handle CreateFileA(const std::string& path, std::uint32_t desiredAccess,
+                                             std::uint32_t shareMode, const SecurityRecord* security,
+                                             std::uint32_t creationDisposition, std::uint32_t flags) = 0;
+    // Closing InvalidHandle does nothing and fails.
+    virtual Result CloseHandle(Handle handle) = 0;
+
+    [[nodiscard]] virtual Result HidD_GetAttributes(Handle device, HidAttributes& attributes) = 0;
+    // The string queries fill up to bufferLength bytes with UTF-16LE code units,
+    // NUL-terminated when the terminator fits.
+    [[nodiscard]] virtual Result HidD_GetIndexedString(Handle device, std::uint32_t stringIndex, void* buffer,
+                                                       std::uint32_t bufferLength) = 0;
+    [[nodiscard]] virtual Result HidD_GetSerialNumberString(Handle device, void* buffer,
+                                                            std::uint32_t bufferLength) = 0;
+    [[nodiscard]] virtual Result HidD_GetManufacturerString(Handle device, void* buffer,
+                                                            std::uint32_t bufferLength) = 0;
+    [[nodiscard]] virtual Result HidD_GetProductString(Handle device, void* buffer, std::uint32_t bufferLength) = 0;
+
+    [[nodiscard]] virtual Result HidD_GetPreparsedData(Handle device, PreparsedHandle& preparsed) = 0;
+    [[nodiscard]] virtual Result HidP_GetCaps(PreparsedHandle preparsed, HidCaps& caps) = 0;
+    virtual Result HidD_FreePreparsedData(PreparsedHandle preparsed) = 0;
+
+    [[nodiscard]] virtual Handle CreateEventA(const SecurityRecord* security, bool manualReset, bool initialState,
+                                              const char* name) = 0;
+
+    // Both are handed a buffer of at least reportLength bytes, report ID in byte 0.
+    [[nodiscard]] virtual Result HidD_SetFeature(Handle device, void* report, std::uint32_t reportLength) = 0;
+    [[nodiscard]] virtual Result HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) = 0;
+
+    // A non-zero result means the read completed and bytesRead holds what it
+    // delivered: whole input reports back to back, each with its report-ID byte.
+    // A read that cannot complete at once gives zero.
+    [[nodiscard]] virtual Result ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead,
+                                          std::uint32_t* bytesRead, OverlappedRecord* overlapped) = 0;
+
+    static void RtlMoveMemory(void* destination, const void* source, std::size_t length) {
+        std::memmove(destination, source, length);
+    }
+};
+
+}  // namespace zaprix::device
