@@ -1,0 +1,14 @@
+// zaprix-config: the application on the operating system's HID platform.
+
+#include "device/SystemPlatform.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const auto platform = zaprix::device::MakeSystemPlatform();
+    zaprix::ui::frmMain window(*platform);
+    window.Form_Load();
+    return QApplication::exec();
+}
