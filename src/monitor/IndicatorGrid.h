@@ -1,0 +1,51 @@
+#pragma once
+// The 128 button tiles: tile k (Shape1 element k) with its caption (BtnLbl element k)
+// shows button k + 1. The window design holds element 0 of each; the layout makes the
+// other 127 as copies and spreads 8 columns by 16 rows over the frame.
+
+#include "monitor/RoundedSquare.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPointF>
+#include <QWidget>
+
+#include <array>
+
+namespace zaprix::monitor {
+
+inline constexpr int IndicatorCount = 128;
+inline constexpr int GridColumns = 8;
+inline constexpr int GridRows = 16;
+
+// The colours of a pressed button; a released one shows element 0's design.
+inline const QColor PressedFill{255, 0, 0};
+inline const QColor PressedCaption{0, 0, 0};
+inline const QColor DarkGrey{64, 64, 64};
+
+class IndicatorGrid {
+public:
+    // frame: ButtonsFrame; tile0 and caption0: element 0 of each array, as designed.
+    IndicatorGrid(QWidget* frame, RoundedSquare* tile0, QLabel* caption0);
+
+    // Creates elements 1 to 127 and places all 128. Run once, at start-up.
+    void Layout();
+
+    [[nodiscard]] RoundedSquare* Tile(int k) const { return tiles_[static_cast<std::size_t>(k)]; }
+    [[nodiscard]] QLabel* Caption(int k) const { return captions_[static_cast<std::size_t>(k)]; }
+
+    void Paint(int k, bool pressed);
+    [[nodiscard]] bool ShowsPressed(int k) const;
+
+    // The twips a layout computed for tile k, in single precision.
+    [[nodiscard]] QPointF TileTwips(int k) const;
+    [[nodiscard]] QPointF CaptionTwips(int k) const;
+
+private:
+    QWidget* frame_;
+    std::array<RoundedSquare*, IndicatorCount> tiles_{};
+    std::array<QLabel*, IndicatorCount> captions_{};
+    QColor releasedFill_;
+};
+
+}  // namespace zaprix::monitor

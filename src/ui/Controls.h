@@ -1,0 +1,44 @@
+#pragma once
+// The window's lists and check boxes raise one Click notification per change of
+// their selection or value, whether the user or the program made it, and a list also
+// for a user's pick of the entry already selected (picking the connected board's
+// serial number reopens it). The program's own changes are made harmless by the
+// link's guards, not by keeping the notification back.
+
+#include <QByteArray>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QString>
+
+namespace zaprix::ui {
+
+// A drop-down list that cannot be typed into. Adding entries never selects one.
+class DropDownList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DropDownList(QWidget* parent);
+
+    void AddEntry(int position, const QString& text, const QByteArray& data = {});
+    void ClearEntries();  // raises no Click
+    // The program's selection; raises Click when the selection changes.
+    void SetListIndex(int position);
+    [[nodiscard]] int ListIndex() const { return currentIndex(); }
+
+signals:
+    void Click();
+};
+
+class CheckBoxControl : public QCheckBox {
+    Q_OBJECT
+public:
+    CheckBoxControl(const QString& caption, QWidget* parent);
+
+    // The program's value; raises Click when the value changes.
+    void SetValue(bool ticked) { setChecked(ticked); }
+    [[nodiscard]] bool Value() const { return isChecked(); }
+
+signals:
+    void Click();
+};
+
+}  // namespace zaprix::ui
