@@ -46,12 +46,13 @@ std::uint8_t RotaryStartValue(int listPosition) {
 }
 
 int RotaryStartEntry(std::uint8_t value) {
-    if (value == RotaryStartAuto || value == 0) {
+    if (value == RotaryStartAuto) {
         return 0;
     }
     if (value > RotaryStartHighest) {
         return -1;
     }
+    // 0 lands on entry 0, "Auto", as 255 does.
     return value;
 }
 
