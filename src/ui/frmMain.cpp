@@ -1,6 +1,7 @@
 #include "ui/frmMain.h"
 
 #include "monitor/Twips.h"
+#include "protocol/DeviceText.h"
 
 #include <QApplication>
 #include <QCloseEvent>

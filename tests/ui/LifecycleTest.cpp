@@ -35,7 +35,9 @@ TEST(Lifecycle, StartUpWithZeroOneAndThreeBoards) {
         EXPECT_TRUE(rig.window->isVisible());
         for (int i = 0; i < 8; ++i) EXPECT_EQ(link.BitMasks[static_cast<std::size_t>(i)], 1 << i);
         for (const auto entry : link.LastInputBytes) EXPECT_EQ(entry, 999);
-        if (c.boards == 3) EXPECT_EQ(rig.platform.DeviceOf(link.FeatureHandle), 3);  // the mouse is 0
+        if (c.boards == 3) {
+            EXPECT_EQ(rig.platform.DeviceOf(link.FeatureHandle), 3);  // the mouse is 0
+        }
         // Scanning and loading write no setting.
         EXPECT_TRUE(rig.SettingWrites().empty());
         rig.ExpectCleanBooks();

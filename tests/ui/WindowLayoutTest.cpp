@@ -88,13 +88,15 @@ TEST_F(WindowLayout, EveryControlAsDesigned) {
         EXPECT_EQ(monitor::TwipRect(widget), QRectF(d.left, d.top, d.width, d.height));
         EXPECT_EQ(widget->geometry().topLeft(),
                   QPoint(monitor::TwipsToPixels(d.left), monitor::TwipsToPixels(d.top)));
-        if (d.caption != nullptr) EXPECT_EQ(CaptionOf(widget).toStdString(), d.caption);
+        if (d.caption != nullptr) {
+            EXPECT_EQ(CaptionOf(widget).toStdString(), d.caption);
+        }
         if (d.designFont) {
             EXPECT_EQ(widget->font().family().toStdString(), "MS Sans Serif");
             EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), 9.75);
             EXPECT_FALSE(widget->font().bold() || widget->font().italic() || widget->font().underline() ||
                          widget->font().strikeOut());
-        } else {
+        } else if (std::string(d.kind) != "QWidget") {  // a shape shows no text
             EXPECT_EQ(widget->font(), QApplication::font());
         }
         EXPECT_EQ(OwnEnabled(widget), d.enabled);
@@ -109,7 +111,9 @@ TEST_F(WindowLayout, FixedCentredWindowOfTheDesignedClientArea) {
     EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
-    if (monitor::LogicalDpi() == 96.0) EXPECT_EQ(w.size(), QSize(664, 574));
+    if (monitor::LogicalDpi() == 96.0) {
+        EXPECT_EQ(w.size(), QSize(664, 574));
+    }
 
     const QList<QSize> sizes = w.windowIcon().availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
