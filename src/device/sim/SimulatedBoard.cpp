@@ -84,7 +84,12 @@ bool SimulatedBoard::SetFeature(std::span<const std::uint8_t> report) {
 
 bool SimulatedBoard::GetFeature(std::span<std::uint8_t> report) {
     if (report.empty() || report[0] != 0) return false;
-    if (readingBack_ && !pageOrder.empty()) {
+    if (readingBack_ && !scriptedPages.empty()) {
+        const auto& page = scriptedPages[nextPage_ % scriptedPages.size()];
+        std::fill(held_.begin(), held_.end(), 0);
+        std::copy_n(page.begin(), std::min(page.size(), held_.size()), held_.begin());
+        ++nextPage_;
+    } else if (readingBack_ && !pageOrder.empty()) {
         FillPage(pageOrder[nextPage_ % pageOrder.size()]);
         ++nextPage_;
     }

@@ -21,6 +21,9 @@ public:
     // The tags of the pages the board answers a read-back request with, in order;
     // read past the end, it starts again from the first.
     std::vector<std::uint8_t> pageOrder{0x40, 0x20, 0x60, 0x80, 0xA0, 0xC0, 0x00, 0x10};
+    // When not empty, the read-back answers these whole reports instead, in order:
+    // pages that no register file could give, such as two different general pages.
+    std::vector<std::vector<std::uint8_t>> scriptedPages;
 
     // The verdict the self-diagnostic gives: 0 passed, n the failing input.
     std::uint8_t selfTestVerdict = 0;

@@ -1,0 +1,399 @@
+// The settings panel on real widgets: loaded from the board, gated by firmware, and
+// every user change written at once, with nothing written that the user did not ask.
+
+#include "Rig.h"
+
+namespace zaprix::test {
+namespace {
+
+using Frame = std::vector<std::uint8_t>;
+
+Frame Write(std::uint8_t command, std::uint8_t value, std::size_t length = 65) {
+    Frame frame(length, 0);
+    frame[1] = 0xEE;
+    frame[2] = command;
+    frame[3] = value;
+    return frame;
+}
+
+Frame Page(std::uint8_t tag, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes,
+           std::size_t length = 65) {
+    Frame page(length, 0);
+    page[1] = tag;
+    for (const auto& [index, value] : bytes) page[index] = value;
+    return page;
+}
+
+class Settings : public ::testing::Test {
+protected:
+    void StartWith(const device::sim::SimInterface& board) {
+        id = rig.AddBoard(board);
+        rig.Start();
+        ASSERT_TRUE(rig.window->Link().SettingsLoaded);
+        rig.platform.ClearCalls();
+    }
+    void StartWithBoard() { StartWith(device::sim::MakeBoard(u"S1")); }
+    device::sim::SimulatedBoard& Board() { return rig.platform.Board(id); }
+    int Selected(const char* list) const { return rig.List(QString::fromLatin1(list))->currentIndex(); }
+    QString Shown(const char* list) const { return rig.List(QString::fromLatin1(list))->currentText(); }
+
+    Rig rig;
+    DeviceId id = 0;
+};
+
+TEST_F(Settings, LoadingSendsOnlyTheRequestAndReadsEightPages) {
+    auto board = device::sim::MakeBoard(u"S1");
+    id = rig.AddBoard(board);
+    Board().SetEncoderMode(3, 0x08);
+    Board().SetInverted(7, true);
+    Board().SetRegister(0x4D, 1);
+    Board().SetRegister(0x40, 20);
+    rig.Start();
+    Frame request(65, 0);
+    request[1] = 0xE0;
+    request[3] = 0x05;
+    EXPECT_EQ(rig.SentFeatures(), std::vector<Frame>{request});
+    EXPECT_EQ(rig.platform.CountOf(Op::HidD_GetFeature), 8u);
+    EXPECT_EQ(Board().SettingWrites(), 0);
+    // And the panel shows what the board holds.
+    EXPECT_EQ(Shown("Enc3").toStdString(), "1:4");
+    EXPECT_TRUE(rig.Box(QStringLiteral("Check1_6"))->isChecked());
+    EXPECT_TRUE(rig.Box(QStringLiteral("RotaryPulse"))->isChecked());
+    EXPECT_EQ(Shown("Delay").toStdString(), "160 ms");
+}
+
+TEST_F(Settings, EachUserChangeIsOneWriteWithTheBoardsBytes) {
+    StartWithBoard();
+    struct Pick {
+        const char* list;
+        int position;
+        Frame frame;
+    };
+    const Pick picks[] = {
+        {"Enc5", 1, Write(0x28, 0x02)}, {"Enc5", 2, Write(0x28, 0x04)}, {"Enc5", 3, Write(0x28, 0x08)},
+        {"Enc5", 0, Write(0x28, 0x00)}, {"Enc1", 1, Write(0x20, 0x02)}, {"Enc16", 3, Write(0x3E, 0x08)},
+        {"Delay", 0, Write(0x40, 1)},   {"Delay", 24, Write(0x40, 25)}, {"RotStart", 0, Write(0x4E, 255)},
+        {"RotStart", 1, Write(0x4E, 1)}, {"RotStart", 32, Write(0x4E, 32)},
+    };
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(std::string(p.list) + " " + std::to_string(p.position));
+        rig.platform.ClearCalls();
+        rig.UserPicks(QString::fromLatin1(p.list), p.position);
+        EXPECT_EQ(rig.SentFeatures(), std::vector<Frame>{p.frame});
+    }
+    EXPECT_EQ(Board().EncoderMode(5), 0);
+    EXPECT_EQ(Board().EncoderMode(16), 8);
+    EXPECT_EQ(Board().Register(0x4E), 32);
+
+    rig.platform.ClearCalls();
+    rig.UserClicks(QStringLiteral("RotaryPulse"));
+    rig.UserClicks(QStringLiteral("RotaryPulse"));
+    EXPECT_EQ(rig.SentFeatures(), (std::vector<Frame>{Write(0x4D, 1), Write(0x4D, 0)}));
+}
+
+TEST_F(Settings, AnyInvertBoxSendsTheWholeGroupOfFour) {
+    StartWithBoard();
+    rig.UserClicks(QStringLiteral("Check1_9"));
+    EXPECT_EQ(rig.SentFeatures(), (std::vector<Frame>{Write(0x49, 0x00), Write(0x4A, 0x02), Write(0x4B, 0x00),
+                                                      Write(0x4C, 0x00)}));
+    for (int e = 0; e < 32; ++e) {
+        if (e != 9) rig.Box(QStringLiteral("Check1_%1").arg(e))->click();
+    }
+    rig.platform.ClearCalls();
+    rig.UserClicks(QStringLiteral("Check1_31"));  // clears B32
+    EXPECT_EQ(rig.SentFeatures(), (std::vector<Frame>{Write(0x49, 0xFF), Write(0x4A, 0xFF), Write(0x4B, 0xFF),
+                                                      Write(0x4C, 0x7F)}));
+    EXPECT_TRUE(Board().Inverted(1));
+    EXPECT_FALSE(Board().Inverted(32));
+}
+
+TEST_F(Settings, AWrittenSettingComesBackOnTheNextLoad) {
+    StartWithBoard();
+    rig.UserPicks(QStringLiteral("Enc7"), 2);
+    rig.UserPicks(QStringLiteral("Delay"), 11);
+    rig.UserPicks(QStringLiteral("RotStart"), 9);
+    rig.UserClicks(QStringLiteral("Check1_20"));
+    rig.UserClicks(QStringLiteral("RotaryPulse"));
+    rig.window.reset();  // a new run of the program: nothing but the board remembers
+    rig.Start();
+    EXPECT_EQ(Shown("Enc7").toStdString(), "1:2");
+    EXPECT_EQ(Shown("Delay").toStdString(), "96 ms");
+    EXPECT_EQ(Shown("RotStart").toStdString(), "10");
+    EXPECT_TRUE(rig.Box(QStringLiteral("Check1_20"))->isChecked());
+    EXPECT_TRUE(rig.Box(QStringLiteral("RotaryPulse"))->isChecked());
+}
+
+TEST_F(Settings, NothingIsWrittenWithoutABoardOrToABoardThatCannotHoldAWrite) {
+    rig.Start();  // no board
+    rig.UserClicks(QStringLiteral("RotaryPulse"));
+    rig.UserClicks(QStringLiteral("Check1_3"));
+    EXPECT_TRUE(rig.SentFeatures().empty());
+
+    Rig tiny;
+    auto board = device::sim::MakeBoard(u"T");
+    board.featureReportByteLength = 3;
+    tiny.AddBoard(board);
+    tiny.Start();
+    ASSERT_TRUE(tiny.window->Link().SettingsLoaded);
+    tiny.platform.ClearCalls();
+    tiny.UserPicks(QStringLiteral("Enc2"), 1);
+    tiny.UserClicks(QStringLiteral("Check1_3"));
+    tiny.UserClicks(QStringLiteral("RotaryPulse"));
+    EXPECT_TRUE(tiny.SentFeatures().empty());
+}
+
+TEST_F(Settings, TwoLoadsLeaveEveryListWithExactlyItsEntries) {
+    StartWithBoard();
+    rig.window->LoadDeviceSettings();
+    for (int n = 1; n <= 16; ++n) EXPECT_EQ(rig.List(QStringLiteral("Enc%1").arg(n))->count(), 4) << n;
+    EXPECT_EQ(rig.List(QStringLiteral("Delay"))->count(), 25);
+    EXPECT_EQ(rig.List(QStringLiteral("RotStart"))->count(), 33);
+    EXPECT_EQ(rig.List(QStringLiteral("RotStart"))->itemText(1).toStdString(), "2");
+    EXPECT_EQ(rig.List(QStringLiteral("RotStart"))->itemText(32).toStdString(), "33");
+    EXPECT_EQ(rig.List(QStringLiteral("Delay"))->itemText(24).toStdString(), "200 ms");
+    EXPECT_TRUE(rig.SettingWrites().empty());
+}
+
+TEST_F(Settings, VersionLabelAndGates) {
+    struct Case {
+        std::uint16_t version;
+        const char* label;
+        bool gateA, gateB;
+    };
+    const Case cases[] = {{0x00FF, " 0.FF", false, false}, {0x0100, " 1.0", false, false},
+                          {0x0101, " 1.1", false, false},  {0x0102, " 1.2", true, false},
+                          {0x0103, " 1.3", true, true},    {0x010A, " 1.A", true, true},
+                          {0x0110, " 1.10", true, true},   {0x0200, " 2.0", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Rig one;
+        auto board = device::sim::MakeBoard(u"V");
+        board.versionNumber = c.version;
+        const auto board_id = one.AddBoard(board);
+        one.platform.Board(board_id).SetRegister(0x4E, 4);
+        one.Start();
+        EXPECT_EQ(one.Label(QStringLiteral("lblVersion"))->text().toStdString(), c.label);
+        EXPECT_EQ(one.List(QStringLiteral("RotStart"))->isEnabled(), c.gateA);
+        EXPECT_EQ(one.Label(QStringLiteral("Label22"))->isEnabled(), c.gateA);
+        EXPECT_EQ(one.Find<QPushButton>(QStringLiteral("Selftest"))->isEnabled(), c.gateB);
+        EXPECT_EQ(one.Label(QStringLiteral("TestResult"))->isEnabled(), c.gateB);
+        // Closed or open, the list holds its entries and the board's value.
+        EXPECT_EQ(one.List(QStringLiteral("RotStart"))->count(), 33);
+        EXPECT_EQ(one.List(QStringLiteral("RotStart"))->currentIndex(), 4);
+    }
+}
+
+TEST_F(Settings, DeviceStringsAsTheBoardGivesThem) {
+    struct Case {
+        const char* name;
+        std::optional<std::u16string> manufacturer, product;
+        const char* manufacturerShown;
+        const char* productShown;
+        bool versionShown;
+    };
+    const Case cases[] = {
+        {"three letters", u"ABC", u"Pad", " ABC", " Pad", true},
+        {"sixty characters", std::u16string(60, u'M'), u"P", nullptr, " P", true},
+        {"zero low byte ends it", u"AB\u0200CD", u"P", " AB", " P", true},
+        {"rich text stays text", u"<b>bold</b>", u"<i>x</i>", " <b>bold</b>", " <i>x</i>", true},
+        {"manufacturer fails, product does not", std::nullopt, u"Only product", "", " Only product", false},
+        {"product shorter than manufacturer", u"LONG MAKER", u"ab", " LONG MAKER", " ab", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig one;
+        auto board = device::sim::MakeBoard(u"D");
+        board.manufacturer = c.manufacturer;
+        board.product = c.product;
+        one.AddBoard(board);
+        one.Start();
+        const QLabel* manufacturer = one.Label(QStringLiteral("lblManuf"));
+        if (c.manufacturerShown != nullptr) {
+            EXPECT_EQ(manufacturer->text().toStdString(), c.manufacturerShown);
+        } else {
+            EXPECT_EQ(manufacturer->text().toStdString(), " " + std::string(50, 'M'));
+        }
+        EXPECT_EQ(one.Label(QStringLiteral("lblProduct"))->text().toStdString(), c.productShown);
+        EXPECT_EQ(one.Label(QStringLiteral("lblVersion"))->text().isEmpty(), !c.versionShown);
+        EXPECT_EQ(one.List(QStringLiteral("RotStart"))->isEnabled(), c.versionShown);
+        EXPECT_EQ(one.Find<QPushButton>(QStringLiteral("Selftest"))->isEnabled(), c.versionShown);
+    }
+}
+
+TEST_F(Settings, ReadBackPagesInAnyOrderAndTheLastOneDecodedWins) {
+    const Frame general = Page(0x40, {{2, 6}, {12, 0x81}, {15, 0xFE}, {16, 5}});
+    const Frame encoders = Page(0x20, {{2, 0x0E}, {4, 0x06}, {6, 0x02}, {8, 0x01}, {10, 0x10}, {3, 0xFF}});
+    const Frame otherGeneral = Page(0x40, {{2, 25}, {15, 0x01}, {16, 255}});
+    const Frame stray = Page(0x60, {{2, 1}, {11, 0xFF}});
+    const Frame empty = Page(0x00, {{2, 1}});
+    const std::vector<std::vector<Frame>> orders = {
+        {general, encoders, stray, empty, stray, stray, empty, stray},
+        {encoders, stray, general, empty, stray, stray, empty, stray},
+    };
+    for (const auto& order : orders) {
+        Rig one;
+        const auto board = one.AddBoard(u"P");
+        one.platform.Board(board).scriptedPages = order;
+        one.Start();
+        EXPECT_EQ(one.List(QStringLiteral("Delay"))->currentText().toStdString(), "48 ms");
+        for (int e = 8; e < 16; ++e) {
+            EXPECT_EQ(one.Box(QStringLiteral("Check1_%1").arg(e))->isChecked(), e == 8 || e == 15) << e;
+        }
+        EXPECT_FALSE(one.Box(QStringLiteral("Check1_0"))->isChecked());  // the stray page is ignored
+        EXPECT_FALSE(one.Box(QStringLiteral("RotaryPulse"))->isChecked());
+        EXPECT_EQ(one.List(QStringLiteral("RotStart"))->currentText().toStdString(), "6");
+        const char* modes[] = {"1:4", "1:2", "1:1", "off", "off", "off"};
+        for (int n = 1; n <= 6; ++n) {
+            EXPECT_EQ(one.List(QStringLiteral("Enc%1").arg(n))->currentText().toStdString(), modes[n - 1]) << n;
+        }
+    }
+    Rig repeated;
+    const auto board = repeated.AddBoard(u"R");
+    repeated.platform.Board(board).scriptedPages = {general, general, otherGeneral, stray,
+                                                    stray,   stray,   stray,        stray};
+    repeated.Start();
+    EXPECT_EQ(repeated.List(QStringLiteral("Delay"))->currentText().toStdString(), "200 ms");
+    EXPECT_EQ(repeated.List(QStringLiteral("RotStart"))->currentText().toStdString(), "Auto");
+    EXPECT_TRUE(repeated.Box(QStringLiteral("RotaryPulse"))->isChecked());
+    EXPECT_FALSE(repeated.Box(QStringLiteral("Check1_8"))->isChecked());
+}
+
+TEST_F(Settings, ValuesWithoutAnEntryShowNoSelectionAndTheRestIsStillDecoded) {
+    Rig one;
+    const auto board = one.AddBoard(u"X");
+    one.platform.Board(board).scriptedPages = {Page(0x40, {{2, 26}, {11, 0x01}, {15, 1}, {16, 100}})};
+    one.Start();
+    EXPECT_EQ(one.List(QStringLiteral("Delay"))->currentIndex(), -1);
+    EXPECT_EQ(one.List(QStringLiteral("RotStart"))->currentIndex(), -1);
+    EXPECT_TRUE(one.Box(QStringLiteral("Check1_0"))->isChecked());
+    EXPECT_TRUE(one.Box(QStringLiteral("RotaryPulse"))->isChecked());
+    EXPECT_TRUE(one.SettingWrites().empty());
+}
+
+TEST_F(Settings, AllEightReadsFailingLeavesTheDefaultsAndTheLoadStillCompletes) {
+    Rig one;
+    const auto board = one.AddBoard(u"F");
+    one.platform.Board(board).SetEncoderMode(1, 8);
+    one.platform.FailAlways(Op::HidD_GetFeature);
+    one.Start();
+    EXPECT_TRUE(one.window->Link().SettingsLoaded);
+    EXPECT_EQ(one.platform.CountOf(Op::HidD_GetFeature), 8u);
+    for (int n = 1; n <= 16; ++n) EXPECT_EQ(one.List(QStringLiteral("Enc%1").arg(n))->currentText(), "off");
+    EXPECT_EQ(one.List(QStringLiteral("Delay"))->currentText().toStdString(), "48 ms");
+    EXPECT_EQ(one.List(QStringLiteral("RotStart"))->currentText().toStdString(), "Auto");
+    EXPECT_TRUE(one.List(QStringLiteral("Enc1"))->isEnabled());
+}
+
+TEST_F(Settings, ShortFeatureReportsDecodeOnlyTheFieldsInside) {
+    Rig one;
+    auto spec = device::sim::MakeBoard(u"S");
+    spec.featureReportByteLength = 16;  // the general page's byte 16 lies outside
+    const auto board = one.AddBoard(spec);
+    auto& b = one.platform.Board(board);
+    b.SetRegister(0x40, 2);
+    b.SetRegister(0x4E, 9);
+    b.SetRegister(0x4D, 1);
+    b.SetInverted(25, true);
+    b.SetEncoderMode(7, 0x04);  // byte 14: inside
+    b.SetEncoderMode(8, 0x04);  // byte 16: outside
+    one.Start();
+    EXPECT_EQ(one.List(QStringLiteral("Delay"))->currentText().toStdString(), "16 ms");
+    EXPECT_TRUE(one.Box(QStringLiteral("Check1_24"))->isChecked());
+    EXPECT_TRUE(one.Box(QStringLiteral("RotaryPulse"))->isChecked());
+    EXPECT_EQ(one.List(QStringLiteral("RotStart"))->currentText().toStdString(), "Auto");
+    EXPECT_EQ(one.List(QStringLiteral("Enc7"))->currentText().toStdString(), "1:2");
+    EXPECT_EQ(one.List(QStringLiteral("Enc8"))->currentText().toStdString(), "off");
+    const Frame request = one.SentFeatures().at(0);
+    EXPECT_EQ(request.size(), 16u);
+}
+
+TEST_F(Settings, NoBoardLeavesThePanelResetAndDisabled) {
+    rig.Start();
+    for (int n = 1; n <= 16; ++n) {
+        EXPECT_EQ(rig.List(QStringLiteral("Enc%1").arg(n))->count(), 0);
+        EXPECT_FALSE(rig.List(QStringLiteral("Enc%1").arg(n))->isEnabled());
+    }
+    EXPECT_EQ(rig.List(QStringLiteral("Delay"))->count(), 0);
+    EXPECT_EQ(rig.List(QStringLiteral("RotStart"))->count(), 0);
+    for (const char* label : {"lblManuf", "lblProduct", "lblVersion", "TestResult"}) {
+        EXPECT_TRUE(rig.Label(QString::fromLatin1(label))->text().isEmpty()) << label;
+    }
+    EXPECT_FALSE(rig.window->Link().SettingsLoaded);
+    EXPECT_FALSE(rig.Find<QWidget>(QStringLiteral("Frame1"))->isEnabled());
+}
+
+class SelfDiagnostic : public Settings {
+protected:
+    QString Verdict() const { return rig.Label(QStringLiteral("TestResult"))->text(); }
+    QString Raw() const { return rig.Find<QPlainTextEdit>(QStringLiteral("Text1"))->toPlainText(); }
+    void Press() { rig.Find<QPushButton>(QStringLiteral("Selftest"))->click(); }
+};
+
+TEST_F(SelfDiagnostic, VerdictsAndTheirRawLine) {
+    StartWithBoard();
+    struct Case {
+        std::uint8_t verdict;
+        const char* caption;
+        const char* raw;
+    };
+    for (const Case& c : {Case{0, "Passed", "0 0"}, Case{32, "Failed on B32", "0 32"},
+                          Case{200, "Failed on B200", "0 200"}, Case{7, "Failed on B7", "0 7"}}) {
+        Board().selfTestVerdict = c.verdict;
+        rig.platform.ClearCalls();
+        Press();
+        EXPECT_EQ(Verdict().toStdString(), c.caption);
+        EXPECT_EQ(Raw().toStdString(), c.raw);
+        Frame request(65, 0);
+        request[1] = 0xE1;
+        EXPECT_EQ(rig.SentFeatures(), std::vector<Frame>{request});
+    }
+    EXPECT_EQ(Board().SelfTests(), 4);
+}
+
+TEST_F(SelfDiagnostic, AFailedExchangeShowsNoVerdictAndClearsTheLastOne) {
+    StartWithBoard();
+    Board().selfTestVerdict = 0;
+    for (const Op failing : {Op::HidD_GetFeature, Op::HidD_SetFeature}) {
+        Board().selfTestVerdict = 9;
+        Press();
+        ASSERT_EQ(Verdict().toStdString(), "Failed on B9");
+        rig.platform.FailNext(failing);
+        Press();
+        EXPECT_TRUE(Verdict().isEmpty()) << device::sim::OpName(failing);
+        EXPECT_TRUE(Raw().isEmpty());
+    }
+}
+
+TEST_F(SelfDiagnostic, OnlyAnOpenBoardIsAsked) {
+    StartWithBoard();
+    Board().selfTestVerdict = 3;
+    Press();
+    rig.platform.Unplug(id);
+    rig.Tick();  // the lost board is closed; the panel is reset
+    ASSERT_FALSE(rig.window->Link().Connected);
+    rig.Find<QPlainTextEdit>(QStringLiteral("Text1"))->setPlainText(QStringLiteral("kept"));
+    rig.platform.ClearCalls();
+    rig.window->Panel().Selftest_Click();
+    EXPECT_TRUE(rig.SentFeatures().empty());
+    EXPECT_EQ(Raw().toStdString(), "kept");
+
+    rig.platform.Replug(id);
+    rig.Tick();
+    ASSERT_TRUE(rig.window->Link().Connected);
+    rig.window->Panel().Selftest_Click();
+    EXPECT_EQ(Verdict().toStdString(), "Failed on B3");
+}
+
+TEST_F(SelfDiagnostic, FramesGrowToALongerFeatureReport) {
+    auto board = device::sim::MakeBoard(u"L");
+    board.featureReportByteLength = 300;
+    StartWith(board);
+    Board().selfTestVerdict = 5;
+    Press();
+    EXPECT_EQ(Verdict().toStdString(), "Failed on B5");
+    ASSERT_EQ(rig.SentFeatures().size(), 1u);
+    EXPECT_EQ(rig.SentFeatures()[0].size(), 300u);
+}
+
+}  // namespace
+}  // namespace zaprix::test
