@@ -26,6 +26,10 @@ constexpr double ClientHeight = 8610;
 // The design's font; controls that name none take the toolkit's default instead.
 QFont DesignFont() {
     QFont font(QStringLiteral("MS Sans Serif"));
+    // Where the design's face is missing, faces of the same narrow build keep the
+    // captions inside their designed boxes.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     font.setPointSizeF(9.75);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
