@@ -5,6 +5,8 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev"
+  # Faces as narrow as the window's design font, so the captions fit their boxes.
+  [demo]="fonts-liberation2"
 )
 
 wanted=(${groups[build]})
