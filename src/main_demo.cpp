@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     SimulatedPlatform platform;
+    platform.SetRecording(false);  // the demo runs for hours; nobody reads its log
     platform.Plug(zaprix::device::sim::MakeMouse());
     auto first = zaprix::device::sim::MakeBoard(u"ZX-20417");
     first.versionNumber = 0x0110;

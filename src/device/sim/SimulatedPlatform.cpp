@@ -149,6 +149,10 @@ CallRecord& SimulatedPlatform::Record(Op op, Handle handle, DeviceId device) {
     record.op = op;
     record.handle = handle;
     record.device = device;
+    if (!recording_) {
+        scratch_ = std::move(record);
+        return scratch_;
+    }
     calls_.push_back(std::move(record));
     return calls_.back();
 }

@@ -110,6 +110,9 @@ public:
     [[nodiscard]] std::size_t CountOf(Op op) const;
     [[nodiscard]] std::uint64_t CallCount() const { return sequence_; }
     void ClearCalls();
+    // The call log grows with every call; a long run (the demo) turns it off. Calls
+    // are still counted, so failures by call number keep working.
+    void SetRecording(bool on) { recording_ = on; }
 
     // --- the books on handles ---
     [[nodiscard]] std::size_t OpenDeviceHandleCount() const;
@@ -198,6 +201,8 @@ private:
     std::vector<FailureRule> rules_;
     std::vector<std::uint64_t> failingCalls_;
     std::vector<CallRecord> calls_;
+    bool recording_ = true;
+    CallRecord scratch_;  // where an unrecorded call's details go
     std::uint64_t sequence_ = 0;
     Handle nextHandle_ = 0x1000;
     PreparsedHandle nextPreparsed_ = 0x70000;
