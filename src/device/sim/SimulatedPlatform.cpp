@@ -166,6 +166,17 @@ Handle SimulatedPlatform::NewHandle(HandleEntry entry) {
     return handle;
 }
 
+void SimulatedPlatform::Retire(Handle handle) {
+    handles_.at(handle).open = false;
+    // Closed handles are remembered so a second close or a late use is caught; the
+    // oldest are forgotten, and a use of one of those still counts, as unknown.
+    retired_.push_back(handle);
+    if (retired_.size() > RememberedClosedHandles) {
+        handles_.erase(retired_.front());
+        retired_.pop_front();
+    }
+}
+
 std::size_t SimulatedPlatform::OpenDeviceHandleCount() const { return OpenDeviceHandles().size(); }
 
 std::vector<Handle> SimulatedPlatform::OpenDeviceHandles() const {
@@ -320,7 +331,7 @@ Result SimulatedPlatform::SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) {
         ++doubleCloses_;
         return 0;
     }
-    it->second.open = false;  // destroyed even when told to fail: it is gone either way
+    Retire(it->first);  // destroyed even when told to fail: it is gone either way
     if (ShouldFail(Op::SetupDiDestroyDeviceInfoList, NoDevice)) {
         call.injected = true;
         return 0;
@@ -373,7 +384,7 @@ Result SimulatedPlatform::CloseHandle(Handle handle) {
     }
     // A close told to fail still closes: the caller cannot retry it, and the books
     // must not show a leak that did not happen.
-    it->second.open = false;
+    Retire(it->first);
     if (ShouldFail(Op::CloseHandle, it->second.device)) {
         call.injected = true;
         return 0;
@@ -482,7 +493,8 @@ Result SimulatedPlatform::HidD_FreePreparsedData(PreparsedHandle preparsed) {
         ++preparsedMisuses_;
         return 0;
     }
-    it->second = false;
+    preparsed_.erase(it);  // a later use of it counts as misuse all the same
+    preparsedDevice_.erase(preparsed);
     if (ShouldFail(Op::HidD_FreePreparsedData, call.device)) {
         call.injected = true;
         return 0;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -189,13 +190,16 @@ private:
     CallRecord& Record(Op op, Handle handle, DeviceId device);
     bool ShouldFail(Op op, DeviceId device);
     Handle NewHandle(HandleEntry entry);
+    void Retire(Handle handle);
     // The open file handle's device, or nullptr after counting the misuse.
     Device* DeviceFor(Handle handle);
     Result StringQuery(Op op, Handle handle, const std::optional<std::u16string> SimInterface::*field,
                        void* buffer, std::uint32_t bufferLength);
 
     std::vector<Device> devices_;
+    static constexpr std::size_t RememberedClosedHandles = 4096;
     std::map<Handle, HandleEntry> handles_;
+    std::deque<Handle> retired_;
     std::map<PreparsedHandle, bool> preparsed_;  // live or freed
     std::map<PreparsedHandle, DeviceId> preparsedDevice_;
     std::vector<FailureRule> rules_;
