@@ -44,6 +44,8 @@ class DemoBoards : public QWidget {
 public:
     DemoBoards(SimulatedPlatform& platform, const std::vector<DeviceId>& boards) : platform_(platform) {
         setWindowTitle(QStringLiteral("Simulated boards"));
+        // Closing the main window ends the program, this one or not.
+        setAttribute(Qt::WA_QuitOnClose, false);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new QLabel(QStringLiteral("Plug and unplug the simulated boards:")));
         for (const DeviceId id : boards) {
