@@ -1,0 +1,277 @@
+#include "device/linux/HidrawPlatform.h"
+
+#include "device/linux/HidString.h"
+#include "device/linux/UsbStringDescriptor.h"
+
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+namespace zaprix::device::linux_hid {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The HID interface class of Windows, {4D1E55B2-F16F-11CF-88CB-001111000030}, in its
+// in-memory byte order; the callers only hand it back.
+constexpr ClassGuid HidClass{{0xB2, 0x55, 0x1E, 0x4D, 0x6F, 0xF1, 0xCF, 0x11, 0x88, 0xCB, 0x00, 0x11, 0x11, 0x00,
+                              0x00, 0x30}};
+
+// Backend objects: bit 62 set, the kind above bit 48. A descriptor is a small
+// non-negative int and InvalidHandle has bit 63 set, so neither can be one of these.
+constexpr Handle ObjectTag = Handle{1} << 62;
+constexpr std::uint64_t SetKind = 1, EventKind = 2, PreparsedKind = 3;
+constexpr int KindShift = 48;
+
+constexpr std::uint32_t SpintActive = 0x1;
+
+// The ioctl encoding has 14 bits for the length.
+constexpr std::uint32_t MaxIoctlLength = (1u << 14) - 1;
+
+bool IsDescriptorValue(Handle handle) { return handle <= static_cast<Handle>(0x7FFFFFFF); }
+
+}  // namespace
+
+HidrawPlatform::HidrawPlatform(fs::path sysRoot, fs::path devRoot)
+    : sysfs_(std::move(sysRoot)), devRoot_(std::move(devRoot)) {}
+
+HidrawPlatform::~HidrawPlatform() {
+    for (const auto& [fd, file] : files_) {
+        (void)file;
+        ::close(fd);
+    }
+}
+
+Handle HidrawPlatform::NewObjectHandle(std::uint64_t kind) {
+    const Handle handle = ObjectTag | (Handle{kind} << KindShift) | (nextObject_ & ((Handle{1} << KindShift) - 1));
+    ++nextObject_;
+    return handle;
+}
+
+HidrawPlatform::OpenFile* HidrawPlatform::FileOf(Handle handle) {
+    if (!IsDescriptorValue(handle)) return nullptr;
+    const auto it = files_.find(static_cast<int>(handle));
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+void HidrawPlatform::HidD_GetHidGuid(ClassGuid& hidGuid) { hidGuid = HidClass; }
+
+Handle HidrawPlatform::SetupDiGetClassDevsA(const ClassGuid& classGuid, std::uint32_t flags) {
+    (void)flags;  // every hidraw node listed is present and is an interface
+    if (classGuid != HidClass) return InvalidHandle;
+    const Handle handle = NewObjectHandle(SetKind);
+    sets_[handle] = DeviceSet{sysfs_.Nodes()};
+    return handle;
+}
+
+Result HidrawPlatform::SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, const ClassGuid& classGuid,
+                                                   std::uint32_t memberIndex, InterfaceRecord& interfaceData) {
+    const auto it = sets_.find(deviceInfoSet);
+    if (it == sets_.end() || classGuid != HidClass) return 0;
+    if (interfaceData.cbSize != InterfaceRecordSize()) return 0;
+    if (memberIndex >= it->second.nodes.size()) return 0;
+    interfaceData.InterfaceClassGuid = HidClass;
+    interfaceData.Flags = SpintActive;
+    interfaceData.Reserved = std::uintptr_t{memberIndex} + 1;
+    return 1;
+}
+
+Result HidrawPlatform::SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, const InterfaceRecord& interfaceData,
+                                                        std::uint8_t* detail, std::uint32_t detailSize,
+                                                        std::uint32_t* requiredSize) {
+    const auto it = sets_.find(deviceInfoSet);
+    if (it == sets_.end()) return 0;
+    const auto& nodes = it->second.nodes;
+    if (interfaceData.Reserved == 0 || interfaceData.Reserved > nodes.size()) return 0;
+    const std::string path = (devRoot_ / nodes[interfaceData.Reserved - 1]).string();
+    const auto needed = static_cast<std::uint32_t>(4 + path.size() + 1);
+    if (requiredSize != nullptr) *requiredSize = needed;
+    if (detail == nullptr || detailSize < 4) return 0;
+    std::uint32_t sizeField = 0;
+    std::memcpy(&sizeField, detail, 4);
+    if (sizeField != DetailRecordSize()) return 0;
+    if (detailSize < needed) return 0;
+    std::memcpy(detail + 4, path.c_str(), path.size() + 1);
+    return 1;
+}
+
+Result HidrawPlatform::SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) {
+    return sets_.erase(deviceInfoSet) != 0 ? 1 : 0;
+}
+
+Handle HidrawPlatform::CreateFileA(const std::string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
+                                   const SecurityRecord* security, std::uint32_t creationDisposition,
+                                   std::uint32_t flags) {
+    (void)shareMode;  // hidraw nodes are shared by every opener
+    (void)security;   // descriptors are not inherited by anything this program starts
+    if (creationDisposition != Disposition::OpenExisting) return InvalidHandle;
+    const bool read = (desiredAccess & Access::GenericRead) != 0;
+    const bool write = (desiredAccess & Access::GenericWrite) != 0;
+    int mode = O_RDWR;
+    if (read && !write) mode = O_RDONLY;
+    if (write && !read) mode = O_WRONLY;
+    // The overlapped handle is the read channel: its reads must never wait.
+    if ((flags & FileFlags::Overlapped) != 0) mode |= O_NONBLOCK;
+    const int fd = ::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return InvalidHandle;
+    OpenFile file;
+    file.node = fs::path(path).filename().string();
+    file.hidDevice = sysfs_.HidDevice(file.node);
+    files_[fd] = std::move(file);
+    return static_cast<Handle>(fd);
+}
+
+Result HidrawPlatform::CloseHandle(Handle handle) {
+    if (handle == InvalidHandle) return 0;
+    if (events_.erase(handle) != 0) return 1;
+    if (!IsDescriptorValue(handle)) return 0;
+    const auto it = files_.find(static_cast<int>(handle));
+    // A descriptor this backend did not open belongs to someone else: never close it.
+    if (it == files_.end()) return 0;
+    files_.erase(it);
+    // Linux releases the descriptor even when close reports an error.
+    return ::close(static_cast<int>(handle)) == 0 || errno == EINTR ? 1 : 0;
+}
+
+Result HidrawPlatform::HidD_GetAttributes(Handle device, HidAttributes& attributes) {
+    OpenFile* file = FileOf(device);
+    if (file == nullptr) return 0;
+    hidraw_devinfo info{};
+    if (::ioctl(static_cast<int>(device), HIDIOCGRAWINFO, &info) < 0) return 0;
+    attributes.VendorID = static_cast<std::uint16_t>(info.vendor);
+    attributes.ProductID = static_cast<std::uint16_t>(info.product);
+    // A device that shows its version nowhere (no USB parent, no input device) gets 0.
+    attributes.VersionNumber = 0;
+    if (file->hidDevice) attributes.VersionNumber = sysfs_.VersionNumber(*file->hidDevice).value_or(0);
+    return 1;
+}
+
+std::optional<fs::path> HidrawPlatform::UsbDeviceOf(Handle handle) {
+    OpenFile* file = FileOf(handle);
+    if (file == nullptr || !file->hidDevice) return std::nullopt;
+    return sysfs_.UsbDevice(*file->hidDevice);
+}
+
+Result HidrawPlatform::HidD_GetIndexedString(Handle device, std::uint32_t stringIndex, void* buffer,
+                                             std::uint32_t bufferLength) {
+    if (stringIndex == 0 || stringIndex > 0xFF) return 0;  // index 0 is the language list
+    const auto usb = UsbDeviceOf(device);
+    if (!usb) return 0;
+    const auto node = sysfs_.UsbfsNode(*usb);
+    if (!node) return 0;
+    const auto text = ReadUsbString((devRoot_ / *node).string(), static_cast<std::uint8_t>(stringIndex));
+    if (!text) return 0;
+    return CopyHidString(*text, buffer, bufferLength);
+}
+
+Result HidrawPlatform::HidD_GetSerialNumberString(Handle device, void* buffer, std::uint32_t bufferLength) {
+    OpenFile* file = FileOf(device);
+    if (file == nullptr || !file->hidDevice) return 0;
+    const auto serial = sysfs_.Serial(*file->hidDevice);
+    if (!serial) return 0;
+    return CopyHidString(Utf8ToUtf16(*serial), buffer, bufferLength);
+}
+
+Result HidrawPlatform::UsbAttributeString(Handle handle, const char* attribute, void* buffer,
+                                          std::uint32_t bufferLength) {
+    const auto usb = UsbDeviceOf(handle);
+    if (!usb) return 0;
+    // The kernel makes the attribute only for a string the device has.
+    const auto text = HidrawSysfs::ReadAttribute(*usb / attribute);
+    if (!text) return 0;
+    return CopyHidString(Utf8ToUtf16(*text), buffer, bufferLength);
+}
+
+Result HidrawPlatform::HidD_GetManufacturerString(Handle device, void* buffer, std::uint32_t bufferLength) {
+    return UsbAttributeString(device, "manufacturer", buffer, bufferLength);
+}
+
+Result HidrawPlatform::HidD_GetProductString(Handle device, void* buffer, std::uint32_t bufferLength) {
+    return UsbAttributeString(device, "product", buffer, bufferLength);
+}
+
+std::optional<ReportLengths> HidrawPlatform::ReadLengths(int fd) const {
+    int size = 0;
+    if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0) return std::nullopt;
+    hidraw_report_descriptor descriptor{};
+    if (size < 0 || static_cast<std::size_t>(size) > sizeof descriptor.value) return std::nullopt;
+    descriptor.size = static_cast<__u32>(size);
+    if (::ioctl(fd, HIDIOCGRDESC, &descriptor) < 0) return std::nullopt;
+    return ParseReportDescriptor(std::span<const std::uint8_t>(descriptor.value, descriptor.size));
+}
+
+Result HidrawPlatform::HidD_GetPreparsedData(Handle device, PreparsedHandle& preparsed) {
+    if (FileOf(device) == nullptr) return 0;
+    const auto lengths = ReadLengths(static_cast<int>(device));
+    if (!lengths) return 0;
+    const PreparsedHandle handle = NewObjectHandle(PreparsedKind);
+    preparsed_[handle] = *lengths;
+    preparsed = handle;
+    return 1;
+}
+
+Result HidrawPlatform::HidP_GetCaps(PreparsedHandle preparsed, HidCaps& caps) {
+    const auto it = preparsed_.find(preparsed);
+    if (it == preparsed_.end()) return 0;
+    caps.Usage = it->second.usage;
+    caps.UsagePage = it->second.usagePage;
+    caps.InputReportByteLength = it->second.input;
+    caps.OutputReportByteLength = it->second.output;
+    caps.FeatureReportByteLength = it->second.feature;
+    return 1;
+}
+
+Result HidrawPlatform::HidD_FreePreparsedData(PreparsedHandle preparsed) {
+    return preparsed_.erase(preparsed) != 0 ? 1 : 0;
+}
+
+Handle HidrawPlatform::CreateEventA(const SecurityRecord* security, bool manualReset, bool initialState,
+                                    const char* name) {
+    // Nothing ever waits on the read's event; it only has to exist and stay distinct.
+    (void)security, (void)manualReset, (void)initialState, (void)name;
+    const Handle handle = NewObjectHandle(EventKind);
+    events_.insert(handle);
+    return handle;
+}
+
+Result HidrawPlatform::HidD_SetFeature(Handle device, void* report, std::uint32_t reportLength) {
+    if (FileOf(device) == nullptr || report == nullptr || reportLength == 0 || reportLength > MaxIoctlLength) return 0;
+    return ::ioctl(static_cast<int>(device), HIDIOCSFEATURE(reportLength), report) < 0 ? 0 : 1;
+}
+
+Result HidrawPlatform::HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) {
+    if (FileOf(device) == nullptr || report == nullptr || reportLength == 0 || reportLength > MaxIoctlLength) return 0;
+    // The report ID to ask for is byte 0 of the buffer, as on Windows; the reply comes
+    // back with it in byte 0.
+    return ::ioctl(static_cast<int>(device), HIDIOCGFEATURE(reportLength), report) < 0 ? 0 : 1;
+}
+
+Result HidrawPlatform::ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
+                                OverlappedRecord* overlapped) {
+    OpenFile* file = FileOf(device);
+    if (file == nullptr || buffer == nullptr) return 0;
+    if (!file->input) {
+        const auto lengths = ReadLengths(static_cast<int>(device));
+        if (!lengths || lengths->input == 0) return 0;
+        file->input = InputFormat{lengths->input, lengths->numbered};
+    }
+    const auto laid = DrainInputReports(
+        static_cast<int>(device), std::span<std::uint8_t>(static_cast<std::uint8_t*>(buffer), bytesToRead),
+        *file->input);
+    if (!laid) return 0;
+    if (bytesRead != nullptr) *bytesRead = static_cast<std::uint32_t>(*laid);
+    if (overlapped != nullptr) {
+        overlapped->Internal = 0;
+        overlapped->InternalHigh = *laid;
+    }
+    return 1;
+}
+
+}  // namespace zaprix::device::linux_hid

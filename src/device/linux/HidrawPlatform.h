@@ -1,0 +1,97 @@
+#pragma once
+// The HID platform of Linux: hidraw nodes for the HID calls, sysfs for what hidraw
+// does not tell, usbfs for string descriptors the HID layer has no query for.
+//
+// Device handles are the file descriptors of open hidraw nodes. Device sets, events
+// and preparsed data are objects of this backend, handed out as tagged values that no
+// descriptor can take, so a set or an event can never be mistaken for a file that the
+// caller might close, and a descriptor this backend did not open is never closed.
+
+#include "device/HidPlatform.h"
+#include "device/linux/HidrawSysfs.h"
+#include "device/linux/InputDrain.h"
+#include "device/linux/ReportDescriptor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zaprix::device::linux_hid {
+
+class HidrawPlatform : public HidPlatform {
+public:
+    explicit HidrawPlatform(std::filesystem::path sysRoot = "/sys", std::filesystem::path devRoot = "/dev");
+    ~HidrawPlatform() override;
+    HidrawPlatform(const HidrawPlatform&) = delete;
+    HidrawPlatform& operator=(const HidrawPlatform&) = delete;
+
+    // The books on what this backend handed out, for tests and leak checks.
+    [[nodiscard]] std::size_t OpenFileCount() const { return files_.size(); }
+    [[nodiscard]] std::size_t OpenSetCount() const { return sets_.size(); }
+    [[nodiscard]] std::size_t EventCount() const { return events_.size(); }
+    [[nodiscard]] std::size_t LivePreparsedCount() const { return preparsed_.size(); }
+
+    std::uint32_t InterfaceRecordSize() const override { return sizeof(InterfaceRecord); }
+    // The size field and one character, the path starting at byte 4.
+    std::uint32_t DetailRecordSize() const override { return 5; }
+    std::uint32_t SecurityRecordSize() const override { return sizeof(SecurityRecord); }
+
+    void HidD_GetHidGuid(ClassGuid& hidGuid) override;
+    Handle SetupDiGetClassDevsA(const ClassGuid& classGuid, std::uint32_t flags) override;
+    Result SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, const ClassGuid& classGuid, std::uint32_t memberIndex,
+                                       InterfaceRecord& interfaceData) override;
+    Result SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, const InterfaceRecord& interfaceData,
+                                            std::uint8_t* detail, std::uint32_t detailSize,
+                                            std::uint32_t* requiredSize) override;
+    Result SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) override;
+    Handle CreateFileA(const std::string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
+                       const SecurityRecord* security, std::uint32_t creationDisposition,
+                       std::uint32_t flags) override;
+    Result CloseHandle(Handle handle) override;
+    Result HidD_GetAttributes(Handle device, HidAttributes& attributes) override;
+    Result HidD_GetIndexedString(Handle device, std::uint32_t stringIndex, void* buffer,
+                                 std::uint32_t bufferLength) override;
+    Result HidD_GetSerialNumberString(Handle device, void* buffer, std::uint32_t bufferLength) override;
+    Result HidD_GetManufacturerString(Handle device, void* buffer, std::uint32_t bufferLength) override;
+    Result HidD_GetProductString(Handle device, void* buffer, std::uint32_t bufferLength) override;
+    Result HidD_GetPreparsedData(Handle device, PreparsedHandle& preparsed) override;
+    Result HidP_GetCaps(PreparsedHandle preparsed, HidCaps& caps) override;
+    Result HidD_FreePreparsedData(PreparsedHandle preparsed) override;
+    Handle CreateEventA(const SecurityRecord* security, bool manualReset, bool initialState,
+                        const char* name) override;
+    Result HidD_SetFeature(Handle device, void* report, std::uint32_t reportLength) override;
+    Result HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) override;
+    Result ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
+                    OverlappedRecord* overlapped) override;
+
+private:
+    struct OpenFile {
+        std::string node;                             // "hidraw3"
+        std::optional<std::filesystem::path> hidDevice;  // resolved when it was opened
+        std::optional<InputFormat> input;             // learned at the first read
+    };
+    struct DeviceSet {
+        std::vector<std::string> nodes;  // as present when the set was made
+    };
+
+    [[nodiscard]] OpenFile* FileOf(Handle handle);
+    [[nodiscard]] std::optional<ReportLengths> ReadLengths(int fd) const;
+    [[nodiscard]] std::optional<std::filesystem::path> UsbDeviceOf(Handle handle);
+    Result UsbAttributeString(Handle handle, const char* attribute, void* buffer, std::uint32_t bufferLength);
+    Handle NewObjectHandle(std::uint64_t kind);
+
+    HidrawSysfs sysfs_;
+    std::filesystem::path devRoot_;
+    std::map<int, OpenFile> files_;
+    std::map<Handle, DeviceSet> sets_;
+    std::set<Handle> events_;
+    std::map<PreparsedHandle, ReportLengths> preparsed_;
+    std::uint64_t nextObject_ = 1;
+};
+
+}  // namespace zaprix::device::linux_hid
