@@ -1,0 +1,285 @@
+// The parts of the backend that sysfs decides, on a laid-out tree. What needs a real
+// hidraw node (its ioctls and reads) is shown on the kernel by the VM test.
+
+#include "FakeSysfs.h"
+#include "device/linux/HidrawPlatform.h"
+#include "device/linux/HidrawSysfs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zaprix::test {
+namespace {
+
+using device::Handle;
+using device::InvalidHandle;
+using device::linux_hid::HidrawPlatform;
+using device::linux_hid::HidrawSysfs;
+
+const char* const BoardUevent = "DRIVER=hid-generic\nHID_ID=0003:00005E3A:00001140\nHID_NAME=ZAPRIX\n"
+                                "HID_PHYS=usb-0000:00:14.0-2/input0\nHID_UNIQ=ZX-000123\nMODALIAS=hid:b0003\n";
+
+FakeHid UsbBoard(unsigned number) {
+    FakeHid hid;
+    hid.number = number;
+    hid.uevent = BoardUevent;
+    hid.manufacturer = "Z\xC3\xA4prix Works";
+    hid.product = "ZAPRIX USB input interface";
+    return hid;
+}
+
+TEST(HidrawSysfs, NodesSortByNumberNotByName) {
+    FakeSysfs tree;
+    for (unsigned n : {10u, 2u, 1u}) tree.Add(UsbBoard(n));
+    EXPECT_EQ(HidrawSysfs(tree.Sys()).Nodes(), (std::vector<std::string>{"hidraw1", "hidraw2", "hidraw10"}));
+    EXPECT_TRUE(HidrawSysfs(tree.Sys() / "nowhere").Nodes().empty());
+}
+
+struct SerialCase {
+    const char* name;
+    std::string uevent;
+    std::optional<std::string> serial;
+};
+
+TEST(HidrawSysfs, SerialFromHidUniq) {
+    const std::vector<SerialCase> cases = {
+        {"present", BoardUevent, "ZX-000123"},
+        {"last line without newline", "HID_NAME=x\nHID_UNIQ=77", "77"},
+        {"empty is no serial", "HID_NAME=x\nHID_UNIQ=\n", std::nullopt},
+        {"absent", "HID_NAME=x\n", std::nullopt},
+        {"other keys that end alike", "XHID_UNIQ=1\nHID_UNIQUE=2\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeSysfs tree;
+        FakeHid hid = UsbBoard(0);
+        hid.uevent = c.uevent;
+        tree.Add(hid);
+        EXPECT_EQ(HidrawSysfs(tree.Sys()).Serial(tree.HidDeviceDir(0)), c.serial) << c.name;
+    }
+}
+
+TEST(HidrawSysfs, VersionFromUsbParentElseInputDevice) {
+    FakeSysfs tree;
+    FakeHid usb = UsbBoard(0);
+    usb.bcdDevice = "0130";
+    usb.inputVersion = "0999";  // the USB device's own value wins
+    tree.Add(usb);
+    FakeHid virtualBoard = UsbBoard(1);
+    virtualBoard.usb = false;
+    virtualBoard.inputVersion = "0110";
+    tree.Add(virtualBoard);
+    FakeHid bare = UsbBoard(2);
+    bare.usb = false;
+    tree.Add(bare);
+    const HidrawSysfs sysfs(tree.Sys());
+    EXPECT_EQ(sysfs.VersionNumber(tree.HidDeviceDir(0)), 0x0130);
+    EXPECT_EQ(sysfs.VersionNumber(tree.HidDeviceDir(1)), 0x0110);
+    EXPECT_EQ(sysfs.VersionNumber(tree.HidDeviceDir(2)), std::nullopt);
+    EXPECT_FALSE(sysfs.UsbDevice(tree.HidDeviceDir(1)).has_value());
+}
+
+TEST(HidrawSysfs, UsbfsNodeFromBusAndDeviceNumbers) {
+    FakeSysfs tree;
+    FakeHid hid = UsbBoard(0);
+    hid.busnum = 3;
+    hid.devnum = 17;
+    tree.Add(hid);
+    const HidrawSysfs sysfs(tree.Sys());
+    const auto usb = sysfs.UsbDevice(tree.HidDeviceDir(0));
+    ASSERT_TRUE(usb.has_value());
+    EXPECT_EQ(sysfs.UsbfsNode(*usb), "bus/usb/003/017");
+}
+
+class HidrawPlatformTest : public ::testing::Test {
+protected:
+    FakeSysfs tree;
+    std::unique_ptr<HidrawPlatform> platform;
+    device::ClassGuid guid;
+
+    void Make() {
+        platform = std::make_unique<HidrawPlatform>(tree.Sys(), tree.Dev());
+        platform->HidD_GetHidGuid(guid);
+    }
+    Handle Open(const std::string& node, std::uint32_t flags = device::FileFlags::None) {
+        return platform->CreateFileA((tree.Dev() / node).string(),
+                                     device::Access::GenericRead | device::Access::GenericWrite,
+                                     device::Share::Read | device::Share::Write, nullptr,
+                                     device::Disposition::OpenExisting, flags);
+    }
+    std::string Path(Handle set, std::uint32_t index) {
+        device::InterfaceRecord record;
+        record.cbSize = platform->InterfaceRecordSize();
+        if (platform->SetupDiEnumDeviceInterfaces(set, guid, index, record) == 0) return "<end>";
+        std::uint32_t required = 0;
+        EXPECT_EQ(platform->SetupDiGetDeviceInterfaceDetailA(set, record, nullptr, 0, &required), 0);
+        std::vector<std::uint8_t> detail(required, 0xFF);
+        const std::uint32_t sizeField = platform->DetailRecordSize();
+        std::memcpy(detail.data(), &sizeField, 4);
+        EXPECT_NE(platform->SetupDiGetDeviceInterfaceDetailA(set, record, detail.data(), required, &required), 0);
+        return reinterpret_cast<const char*>(detail.data() + 4);
+    }
+    std::u16string Text(const std::array<std::uint8_t, 100>& buffer) {
+        std::u16string text;
+        for (std::size_t i = 0; i + 1 < buffer.size() && (buffer[i] | buffer[i + 1]) != 0; i += 2) {
+            text.push_back(static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8)));
+        }
+        return text;
+    }
+};
+
+TEST_F(HidrawPlatformTest, EnumeratesNodesInNumberOrderAsDevPaths) {
+    for (unsigned n : {11u, 3u}) tree.Add(UsbBoard(n));
+    Make();
+    const Handle set = platform->SetupDiGetClassDevsA(guid, device::Digcf::Present | device::Digcf::DeviceInterface);
+    ASSERT_NE(set, InvalidHandle);
+    EXPECT_EQ(Path(set, 0), (tree.Dev() / "hidraw3").string());
+    EXPECT_EQ(Path(set, 1), (tree.Dev() / "hidraw11").string());
+    EXPECT_EQ(Path(set, 2), "<end>");
+    EXPECT_EQ(platform->OpenSetCount(), 1u);
+    EXPECT_NE(platform->SetupDiDestroyDeviceInfoList(set), 0);
+    EXPECT_EQ(platform->SetupDiDestroyDeviceInfoList(set), 0);
+    EXPECT_EQ(platform->OpenSetCount(), 0u);
+}
+
+TEST_F(HidrawPlatformTest, RecordSizesAreChecked) {
+    tree.Add(UsbBoard(0));
+    Make();
+    const Handle set = platform->SetupDiGetClassDevsA(guid, 0);
+    device::InterfaceRecord record;
+    record.cbSize = 28;  // not this platform's
+    EXPECT_EQ(platform->SetupDiEnumDeviceInterfaces(set, guid, 0, record), 0);
+    record.cbSize = platform->InterfaceRecordSize();
+    ASSERT_NE(platform->SetupDiEnumDeviceInterfaces(set, guid, 0, record), 0);
+
+    std::uint32_t required = 0;
+    (void)platform->SetupDiGetDeviceInterfaceDetailA(set, record, nullptr, 0, &required);
+    std::vector<std::uint8_t> detail(required, 0);
+    const std::uint32_t wrongSize = 8;
+    std::memcpy(detail.data(), &wrongSize, 4);
+    EXPECT_EQ(platform->SetupDiGetDeviceInterfaceDetailA(set, record, detail.data(), required, nullptr), 0);
+    const std::uint32_t sizeField = platform->DetailRecordSize();
+    std::memcpy(detail.data(), &sizeField, 4);
+    // One byte short of the path's terminator: refused, nothing written past it.
+    EXPECT_EQ(platform->SetupDiGetDeviceInterfaceDetailA(set, record, detail.data(), required - 1, nullptr), 0);
+    EXPECT_EQ(detail[4], 0);
+    (void)platform->SetupDiDestroyDeviceInfoList(set);
+}
+
+TEST_F(HidrawPlatformTest, OtherClassGivesNoSet) {
+    Make();
+    device::ClassGuid other = guid;
+    other.bytes[0] ^= 1;
+    EXPECT_EQ(platform->SetupDiGetClassDevsA(other, 0), InvalidHandle);
+}
+
+TEST_F(HidrawPlatformTest, HandlesNeverCloseWhatIsNotTheirs) {
+    tree.Add(UsbBoard(0));
+    Make();
+    EXPECT_EQ(platform->CloseHandle(InvalidHandle), 0);
+    EXPECT_EQ(Open("hidraw9"), InvalidHandle);  // no such node
+
+    // A descriptor of someone else's stays open through a CloseHandle of its value.
+    const int foreign = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(foreign, 0);
+    EXPECT_EQ(platform->CloseHandle(static_cast<Handle>(foreign)), 0);
+    EXPECT_NE(::fcntl(foreign, F_GETFD), -1);
+    ::close(foreign);
+
+    const Handle file = Open("hidraw0", device::FileFlags::Overlapped);
+    ASSERT_NE(file, InvalidHandle);
+    EXPECT_NE(::fcntl(static_cast<int>(file), F_GETFL) & O_NONBLOCK, 0);
+    const Handle set = platform->SetupDiGetClassDevsA(guid, 0);
+    const Handle event = platform->CreateEventA(nullptr, true, true, "");
+    const Handle event2 = platform->CreateEventA(nullptr, true, true, "");
+    for (const Handle object : {set, event, event2}) {
+        EXPECT_NE(object, InvalidHandle);
+        EXPECT_NE(object, file);
+        EXPECT_GT(object, Handle{0x7FFFFFFF});  // no descriptor can have this value
+    }
+    EXPECT_NE(event, event2);
+    EXPECT_EQ(platform->EventCount(), 2u);
+    EXPECT_EQ(platform->CloseHandle(set), 0);  // a set is destroyed, not closed
+    EXPECT_EQ(platform->OpenSetCount(), 1u);
+    EXPECT_NE(platform->CloseHandle(event), 0);
+    EXPECT_EQ(platform->EventCount(), 1u);
+
+    EXPECT_EQ(platform->OpenFileCount(), 1u);
+    EXPECT_NE(platform->CloseHandle(file), 0);
+    EXPECT_EQ(platform->CloseHandle(file), 0);  // twice: the second finds nothing
+    EXPECT_EQ(platform->OpenFileCount(), 0u);
+    (void)platform->SetupDiDestroyDeviceInfoList(set);
+}
+
+TEST_F(HidrawPlatformTest, StringsFromSysfsAsUtf16) {
+    tree.Add(UsbBoard(0));
+    Make();
+    const Handle file = Open("hidraw0");
+    ASSERT_NE(file, InvalidHandle);
+    std::array<std::uint8_t, 100> buffer{};
+    ASSERT_NE(platform->HidD_GetSerialNumberString(file, buffer.data(), 100), 0);
+    EXPECT_EQ(Text(buffer), u"ZX-000123");
+    buffer.fill(0);
+    ASSERT_NE(platform->HidD_GetManufacturerString(file, buffer.data(), 100), 0);
+    EXPECT_EQ(Text(buffer), u"Z\u00E4prix Works");
+    buffer.fill(0);
+    ASSERT_NE(platform->HidD_GetProductString(file, buffer.data(), 100), 0);
+    EXPECT_EQ(Text(buffer), u"ZAPRIX USB input interface");
+    // The usbfs node here is a plain file: the control transfer fails, and so does
+    // the query, rather than inventing a tag.
+    EXPECT_EQ(platform->HidD_GetIndexedString(file, 42, buffer.data(), 100), 0);
+    (void)platform->CloseHandle(file);
+}
+
+TEST_F(HidrawPlatformTest, StringsTheSystemDoesNotHaveFail) {
+    FakeHid virtualBoard = UsbBoard(0);
+    virtualBoard.usb = false;
+    virtualBoard.uevent = "HID_NAME=x\nHID_UNIQ=\n";
+    tree.Add(virtualBoard);
+    FakeHid noStrings = UsbBoard(1);
+    noStrings.manufacturer.reset();
+    noStrings.product.reset();
+    tree.Add(noStrings);
+    Make();
+    std::array<std::uint8_t, 100> buffer{};
+    for (const char* node : {"hidraw0", "hidraw1"}) {
+        const Handle file = Open(node);
+        ASSERT_NE(file, InvalidHandle);
+        EXPECT_EQ(platform->HidD_GetManufacturerString(file, buffer.data(), 100), 0) << node;
+        EXPECT_EQ(platform->HidD_GetProductString(file, buffer.data(), 100), 0) << node;
+        EXPECT_EQ(platform->HidD_GetIndexedString(file, 42, buffer.data(), 100), 0) << node;
+        (void)platform->CloseHandle(file);
+    }
+    const Handle file = Open("hidraw0");
+    EXPECT_EQ(platform->HidD_GetSerialNumberString(file, buffer.data(), 100), 0);
+    (void)platform->CloseHandle(file);
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.end()), std::vector<std::uint8_t>(100, 0));
+}
+
+TEST_F(HidrawPlatformTest, CallsOnUnknownHandlesFail) {
+    Make();
+    std::array<std::uint8_t, 65> buffer{};
+    device::HidAttributes attributes;
+    device::PreparsedHandle preparsed = device::NoPreparsedData;
+    device::HidCaps caps;
+    std::uint32_t read = 0;
+    for (const Handle h : {InvalidHandle, Handle{0}, Handle{5}}) {
+        EXPECT_EQ(platform->HidD_GetAttributes(h, attributes), 0);
+        EXPECT_EQ(platform->HidD_GetSerialNumberString(h, buffer.data(), 100), 0);
+        EXPECT_EQ(platform->HidD_GetPreparsedData(h, preparsed), 0);
+        EXPECT_EQ(platform->HidD_SetFeature(h, buffer.data(), 65), 0);
+        EXPECT_EQ(platform->HidD_GetFeature(h, buffer.data(), 65), 0);
+        EXPECT_EQ(platform->ReadFile(h, buffer.data(), 65, &read, nullptr), 0);
+    }
+    EXPECT_EQ(platform->HidP_GetCaps(device::NoPreparsedData, caps), 0);
+    EXPECT_EQ(platform->HidD_FreePreparsedData(device::NoPreparsedData), 0);
+}
+
+}  // namespace
+}  // namespace zaprix::test
