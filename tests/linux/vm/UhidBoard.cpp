@@ -1,0 +1,171 @@
+#include "UhidBoard.h"
+
+#include <fcntl.h>
+#include <linux/uhid.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+namespace zaprix::vmtest {
+
+namespace {
+
+constexpr std::uint8_t Descriptor[] = {
+    0x05, 0x01, 0x09, 0x04, 0xA1, 0x01,              // Generic Desktop, Joystick, Application
+    0x05, 0x09, 0x19, 0x01, 0x29, 0x80, 0x15, 0x00,  // Button 1..128, logical 0..1
+    0x25, 0x01, 0x75, 0x01, 0x95, 0x80, 0x81, 0x02,  // 128 x 1 bit, Input
+    0x06, 0x00, 0xFF, 0x09, 0x01, 0x15, 0x00, 0x26,  // vendor page, usage 1, logical 0..255
+    0xFF, 0x00, 0x75, 0x08, 0x95, 0x40, 0xB1, 0x02,  // 64 x 8 bits, Feature
+    0xC0};
+
+constexpr std::size_t FeatureLength = 65;  // the ID byte and 64 bytes, as the host sees it
+constexpr int ReportIntervalMs = 5;
+constexpr std::uint16_t BusUsb = 0x03;
+
+}  // namespace
+
+const std::uint8_t* BoardReportDescriptor(std::size_t& size) {
+    size = sizeof Descriptor;
+    return Descriptor;
+}
+
+UhidBoard::UhidBoard(UhidIdentity identity) : identity_(std::move(identity)) {
+    fd_ = ::open("/dev/uhid", O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) {
+        std::perror("uhid board: /dev/uhid");
+        return;
+    }
+    thread_ = std::thread([this] { Serve(); });
+}
+
+UhidBoard::~UhidBoard() {
+    Destroy();
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool UhidBoard::Write(const void* event, std::size_t size) {
+    const ssize_t n = ::write(fd_, event, size);
+    return n == static_cast<ssize_t>(size);
+}
+
+bool UhidBoard::Create() {
+    if (fd_ < 0) return false;
+    std::lock_guard lock(mutex_);
+    if (created_) return true;
+    uhid_event event{};
+    event.type = UHID_CREATE2;
+    auto& req = event.u.create2;
+    std::snprintf(reinterpret_cast<char*>(req.name), sizeof req.name, "%s", identity_.name.c_str());
+    std::snprintf(reinterpret_cast<char*>(req.uniq), sizeof req.uniq, "%s", identity_.serial.c_str());
+    std::snprintf(reinterpret_cast<char*>(req.phys), sizeof req.phys, "zaprix-vm/%s", identity_.serial.c_str());
+    req.rd_size = sizeof Descriptor;
+    std::memcpy(req.rd_data, Descriptor, sizeof Descriptor);
+    req.bus = BusUsb;
+    req.vendor = identity_.vendor;
+    req.product = identity_.product;
+    req.version = identity_.version;
+    if (!Write(&event, sizeof event)) {
+        std::perror("uhid board: create");
+        return false;
+    }
+    created_ = true;
+    return true;
+}
+
+void UhidBoard::Destroy() {
+    if (fd_ < 0) return;
+    std::lock_guard lock(mutex_);
+    if (!created_) return;
+    uhid_event event{};
+    event.type = UHID_DESTROY;
+    (void)Write(&event, sizeof event);
+    created_ = false;
+    started_ = false;
+}
+
+void UhidBoard::WithModel(const std::function<void(device::sim::SimulatedBoard&)>& f) {
+    std::lock_guard lock(mutex_);
+    f(model_);
+}
+
+void UhidBoard::SendButtons() {
+    std::lock_guard lock(mutex_);
+    if (!created_ || !started_) return;
+    uhid_event event{};
+    event.type = UHID_INPUT2;
+    // Unnumbered: the report is the 16 button bytes alone. The kernel drops a report
+    // shorter than the descriptor's, so it is sent whole.
+    const auto& buttons = model_.ButtonBytes();
+    event.u.input2.size = static_cast<std::uint16_t>(buttons.size());
+    std::copy(buttons.begin(), buttons.end(), event.u.input2.data);
+    if (Write(&event, sizeof event)) ++inputsSent_;
+}
+
+void UhidBoard::HandleEvent() {
+    uhid_event event{};
+    const ssize_t n = ::read(fd_, &event, sizeof event);
+    if (n <= 0) return;
+    switch (event.type) {
+    case UHID_START: started_ = true; break;
+    case UHID_STOP: started_ = false; break;
+    case UHID_GET_REPORT: {
+        const std::uint32_t id = event.u.get_report.id;
+        const bool feature = event.u.get_report.rtype == UHID_FEATURE_REPORT && event.u.get_report.rnum == 0;
+        uhid_event reply{};
+        reply.type = UHID_GET_REPORT_REPLY;
+        reply.u.get_report_reply.id = id;
+        std::lock_guard lock(mutex_);
+        std::array<std::uint8_t, FeatureLength> page{};  // byte 0: report ID 0
+        if (feature && model_.GetFeature(page)) {
+            // The reply carries the ID byte and the data: hidraw hands it on as is.
+            reply.u.get_report_reply.err = 0;
+            reply.u.get_report_reply.size = static_cast<std::uint16_t>(page.size());
+            std::copy(page.begin(), page.end(), reply.u.get_report_reply.data);
+        } else {
+            reply.u.get_report_reply.err = EIO;
+        }
+        (void)Write(&reply, sizeof reply);
+        break;
+    }
+    case UHID_SET_REPORT: {
+        const auto& req = event.u.set_report;
+        uhid_event reply{};
+        reply.type = UHID_SET_REPORT_REPLY;
+        reply.u.set_report_reply.id = req.id;
+        std::lock_guard lock(mutex_);
+        // hidraw passes the host's whole buffer, report-ID byte included.
+        const std::size_t size = std::min<std::size_t>(req.size, sizeof req.data);
+        const bool ok = req.rtype == UHID_FEATURE_REPORT &&
+                        model_.SetFeature(std::span<const std::uint8_t>(req.data, size));
+        reply.u.set_report_reply.err = ok ? 0 : EIO;
+        (void)Write(&reply, sizeof reply);
+        break;
+    }
+    default: break;  // open, close, output: nothing the board answers
+    }
+}
+
+void UhidBoard::Serve() {
+    auto next = std::chrono::steady_clock::now();
+    while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, ReportIntervalMs);
+        if (ready > 0 && (p.revents & POLLIN) != 0) HandleEvent();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= next) {
+            SendButtons();
+            next = now + std::chrono::milliseconds(ReportIntervalMs);
+        }
+    }
+}
+
+}  // namespace zaprix::vmtest

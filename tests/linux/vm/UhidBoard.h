@@ -1,0 +1,65 @@
+#pragma once
+// A board on the kernel's HID stack: a uhid device whose side of the protocol is the
+// simulated board's model. Its service thread answers the kernel's get- and
+// set-report requests from the model and sends the model's button states as input
+// reports every few milliseconds, as the real board reports continuously.
+
+#include "device/sim/SimulatedBoard.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zaprix::vmtest {
+
+struct UhidIdentity {
+    std::string name = "ZAPRIX USB input interface";
+    std::string serial;  // becomes the HID device's HID_UNIQ
+    std::uint16_t vendor = 0x5E3A;
+    std::uint16_t product = 4416;
+    std::uint16_t version = 0x0110;
+};
+
+class UhidBoard {
+public:
+    explicit UhidBoard(UhidIdentity identity);
+    ~UhidBoard();
+    UhidBoard(const UhidBoard&) = delete;
+    UhidBoard& operator=(const UhidBoard&) = delete;
+
+    // The device appears to the kernel (UHID_CREATE2), or goes (UHID_DESTROY), as a
+    // board plugged in or pulled out. The model keeps its settings across both.
+    [[nodiscard]] bool Create();
+    void Destroy();
+
+    // Runs f on the model while the service thread keeps off it.
+    void WithModel(const std::function<void(device::sim::SimulatedBoard&)>& f);
+
+    [[nodiscard]] const UhidIdentity& Identity() const { return identity_; }
+    [[nodiscard]] int InputReportsSent() const { return inputsSent_.load(); }
+
+private:
+    void Serve();
+    void HandleEvent();
+    bool Write(const void* event, std::size_t size);
+    void SendButtons();
+
+    UhidIdentity identity_;
+    int fd_ = -1;
+    std::mutex mutex_;  // the model, and the order of writes to the uhid fd
+    device::sim::SimulatedBoard model_;
+    std::atomic<bool> created_{false};
+    std::atomic<bool> started_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> inputsSent_{0};
+    std::thread thread_;
+};
+
+// The board's report descriptor: 128 buttons in, 64 bytes of vendor feature report,
+// no report IDs. Windows states its lengths as 17 and 65.
+[[nodiscard]] const std::uint8_t* BoardReportDescriptor(std::size_t& size);
+
+}  // namespace zaprix::vmtest
