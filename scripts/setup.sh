@@ -7,6 +7,7 @@ declare -A groups=(
   [build]="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev"
   # Faces as narrow as the window's design font, so the captions fit their boxes.
   [demo]="fonts-liberation2"
+  [vm]="qemu-system-x86 busybox-static cpio"
 )
 
 wanted=(${groups[build]})

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The end-to-end test on a real kernel's HID stack: boots Debian's own kernel in QEMU
+# (software emulation) with a small initramfs, where the guest program runs the
+# application's code and its window on the Linux backend against uhid boards.
+# The host's kernel here has no uhid, hence the VM. Any failure to get the kernel, to
+# build, to boot or to reach a verdict fails the test: it never skips.
+#
+# Usage: scripts/test-linux-vm.sh [BUILD_DIR]     (default: build)
+# ZAPRIX_VM_TIMEOUT: seconds QEMU may run, default 600.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(realpath -m "${1:-$root/build}")"
+timeout_s="${ZAPRIX_VM_TIMEOUT:-600}"
+started=$SECONDS
+
+fail() { echo "test-linux-vm: FAIL: $*" >&2; exit 1; }
+
+"$root/scripts/setup.sh" vm
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target zaprix_vm_guest zaprix_vm_exit
+
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo)
+
+# --- the kernel: the image linux-image-amd64 points at, cached in the build tree ---
+kernel_package() { apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ {print $2; exit}'; }
+package="$(kernel_package)"
+if [[ -z "$package" ]]; then
+    "${as_root[@]}" apt-get update -qq || fail "apt-get update failed"
+    package="$(kernel_package)"
+fi
+[[ -n "$package" ]] || fail "no kernel package behind linux-image-amd64"
+cache="$build/vm-cache/$package"
+modules=(hid hid-generic uhid evdev)
+if [[ ! -f "$cache/ready" ]]; then
+    echo "test-linux-vm: fetching $package"
+    rm -rf "$cache"
+    mkdir -p "$cache/deb" "$cache/modules"
+    (cd "$cache/deb" && apt-get download "$package" >/dev/null 2>&1) || fail "apt-get download $package failed"
+    tree="$cache/tree"
+    mkdir -p "$tree"
+    dpkg-deb --fsys-tarfile "$cache"/deb/*.deb | tar -x -C "$tree" --wildcards './boot/vmlinuz-*' \
+        './lib/modules/*/kernel/drivers/hid/hid.ko*' './lib/modules/*/kernel/drivers/hid/hid-generic.ko*' \
+        './lib/modules/*/kernel/drivers/hid/uhid.ko*' './lib/modules/*/kernel/drivers/input/evdev.ko*' \
+        || fail "the kernel package has not the expected files"
+    cp "$tree"/boot/vmlinuz-* "$cache/vmlinuz"
+    for module in "${modules[@]}"; do
+        file="$(find "$tree/lib/modules" -name "$module.ko*" | head -n 1)"
+        [[ -n "$file" ]] || fail "module $module missing from $package"
+        case "$file" in
+            *.ko) cp "$file" "$cache/modules/$module.ko" ;;
+            *.ko.xz) xz -dc "$file" >"$cache/modules/$module.ko" ;;
+            *.ko.zst) zstd -qdc "$file" >"$cache/modules/$module.ko" ;;
+            *) fail "unknown module format: $file" ;;
+        esac
+    done
+    rm -rf "$tree" "$cache/deb"
+    touch "$cache/ready"
+fi
+
+# --- the initramfs: busybox, the modules, the guest with its libraries and Qt's
+# offscreen platform plugin, at the paths they have here ---
+stage="$build/vm-stage"
+rm -rf "$stage"
+mkdir -p "$stage/bin" "$stage/lib/modules" "$stage/zaprix"
+cp /bin/busybox "$stage/bin/busybox"
+file "$stage/bin/busybox" 2>/dev/null | grep -q 'statically linked' || ldd /bin/busybox 2>&1 | grep -q 'not a dynamic' \
+    || fail "/bin/busybox is not the static one (busybox-static)"
+cp "$cache"/modules/*.ko "$stage/lib/modules/"
+install -m 0755 "$root/tests/linux/vm/init.sh" "$stage/init"
+cp "$build/tests/linux/vm/zaprix_vm_guest" "$build/tests/linux/vm/zaprix_vm_exit" "$stage/zaprix/"
+
+qt_plugins="$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)"
+offscreen="$qt_plugins/platforms/libqoffscreen.so"
+[[ -f "$offscreen" ]] || fail "Qt's offscreen platform plugin is not at $offscreen"
+mkdir -p "$stage$qt_plugins/platforms"
+cp "$offscreen" "$stage$qt_plugins/platforms/"
+
+copy_libraries() {
+    local lib
+    for lib in $(ldd "$1" | awk '$3 ~ /^\// {print $3} $1 ~ /^\// {print $1}'); do
+        [[ -e "$stage$lib" ]] || cp -L --parents "$lib" "$stage"
+    done
+}
+for binary in "$stage/zaprix/zaprix_vm_guest" "$stage/zaprix/zaprix_vm_exit" "$offscreen"; do
+    copy_libraries "$binary"
+done
+# The libraries the plugin brings may need their own.
+for lib in $(find "$stage/lib" "$stage/usr" -name '*.so*' -type f 2>/dev/null); do copy_libraries "$lib"; done
+# /lib is a link into /usr on Debian 12; libraries copied by both paths meet there.
+[[ -e "$stage/lib64/ld-linux-x86-64.so.2" ]] || fail "no dynamic loader in the initramfs"
+
+initramfs="$build/vm-initramfs.cpio"
+(cd "$stage" && find . -print0 | cpio --null -o -H newc --quiet) >"$initramfs"
+echo "test-linux-vm: initramfs $(du -h "$initramfs" | cut -f1), prepared in $((SECONDS - started)) s"
+
+# --- the run: serial console to the log, verdict through isa-debug-exit ---
+log="$build/vm-console.log"
+command -v qemu-system-x86_64 >/dev/null || fail "qemu-system-x86_64 is not installed"
+booted=$SECONDS
+set +e
+timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 \
+    -accel tcg -cpu max -smp 2 -m 2048M \
+    -display none -monitor none -serial stdio -nic none -no-reboot \
+    -kernel "$cache/vmlinuz" -initrd "$initramfs" \
+    -append "console=ttyS0 panic=-1 rdinit=/init quiet loglevel=4" \
+    -device isa-debug-exit,iobase=0xf4,iosize=0x04 </dev/null | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+echo "test-linux-vm: QEMU ended with status $status after $((SECONDS - booted)) s (whole test $((SECONDS - started)) s)"
+
+passed="$(grep -aoE '^\[  PASSED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' | tail -n 1 || true)"
+failed="$(grep -aoE '^\[  FAILED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' | tail -n 1 || true)"
+case "$status" in
+    65) grep -aq '^ZAPRIX-VM-VERDICT: PASS' "$log" || fail "QEMU reported a pass but the guest gave no verdict" ;;
+    67) fail "the guest's tests failed (${failed:-?} failed); console log: $log" ;;
+    124|137) fail "the VM did not finish within $timeout_s s; console log: $log" ;;
+    *) fail "the VM ended without the guest's verdict (status $status); console log: $log" ;;
+esac
+[[ -n "$passed" ]] || fail "no test count in the guest's output"
+echo "vm-e2e: ${passed} passed, 0 failed"

@@ -1,0 +1,22 @@
+#!/bin/busybox sh
+# /init of the VM test's initramfs: the kernel's file systems, the HID modules, the
+# guest program, and its verdict handed to QEMU as the exit status.
+bb=/bin/busybox
+$bb mkdir -p /proc /sys /dev /tmp
+$bb mount -t proc proc /proc
+$bb mount -t sysfs sysfs /sys
+$bb mount -t devtmpfs devtmpfs /dev
+# hidraw is part of hid.ko; without hid-generic no driver binds and no hidraw node
+# appears; evdev gives the input device the HID core makes its event node.
+for module in hid hid-generic uhid evdev; do
+    $bb insmod /lib/modules/$module.ko || echo "init: insmod $module failed"
+done
+export HOME=/tmp XDG_RUNTIME_DIR=/tmp QT_QPA_PLATFORM=offscreen
+export LD_LIBRARY_PATH=/lib/x86_64-linux-gnu:/usr/lib/x86_64-linux-gnu
+echo "init: kernel $($bb uname -r), starting the guest"
+/zaprix/zaprix_vm_guest --gtest_color=no
+status=$?
+echo "init: guest exited with status $status"
+/zaprix/zaprix_vm_exit $status
+# Only reached without the exit port: QEMU then ends with no verdict of the guest's.
+$bb poweroff -f
