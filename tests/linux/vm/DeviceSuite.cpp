@@ -195,7 +195,7 @@ TEST_F(DeviceSuite, ButtonStatesArriveInTheWindowsReadLayout) {
     });
     std::array<std::uint8_t, 1001> buffer{};
     std::uint32_t read = 0;
-    bool seen = false;
+    std::string layoutFault;
     ASSERT_TRUE(WaitUntil(
         [&] {
             buffer.fill(0xAA);
@@ -203,16 +203,18 @@ TEST_F(DeviceSuite, ButtonStatesArriveInTheWindowsReadLayout) {
             if (platform.ReadFile(link.ReadHandle, buffer.data(), 1000, &read, &link.ReadOverlapped) == 0) {
                 return false;
             }
-            EXPECT_EQ(read % 17, 0u);
-            EXPECT_LE(read, 1000u);
-            for (std::uint32_t r = 0; r < read; r += 17) EXPECT_EQ(buffer[r], 0) << "report ID byte at " << r;
-            EXPECT_EQ(buffer[read], 0xAA) << "written past the reports";
+            if (read == 0 || read % 17 != 0 || read > 1000) layoutFault = "read " + std::to_string(read) + " bytes";
+            for (std::uint32_t r = 0; r + 17 <= read; r += 17) {
+                if (buffer[r] != 0) layoutFault = "report ID byte " + std::to_string(buffer[r]) + " at " + std::to_string(r);
+            }
+            if (buffer[read] != 0xAA) layoutFault = "written past the reports";
+            if (!layoutFault.empty() || read < 17) return true;
             const std::uint32_t newest = read - 17;
-            seen = buffer[newest + 1] == 0x01 && buffer[newest + 16] == 0x80;
-            return seen;
+            return buffer[newest + 1] == 0x01 && buffer[newest + 16] == 0x80;
         },
         20s))
         << "the pressed buttons never arrived";
+    EXPECT_EQ(layoutFault, "");
     controller.Unload();
 }
 

@@ -11,7 +11,8 @@ $bb mount -t devtmpfs devtmpfs /dev
 for module in hid hid-generic uhid evdev; do
     $bb insmod /lib/modules/$module.ko || echo "init: insmod $module failed"
 done
-export HOME=/tmp XDG_RUNTIME_DIR=/tmp QT_QPA_PLATFORM=offscreen
+$bb mkdir -p -m 0700 /run/user/0
+export HOME=/tmp XDG_RUNTIME_DIR=/run/user/0 QT_QPA_PLATFORM=offscreen
 export LD_LIBRARY_PATH=/lib/x86_64-linux-gnu:/usr/lib/x86_64-linux-gnu
 echo "init: kernel $($bb uname -r), starting the guest"
 /zaprix/zaprix_vm_guest --gtest_color=no
