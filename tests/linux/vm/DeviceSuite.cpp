@@ -215,6 +215,19 @@ TEST_F(DeviceSuite, ButtonStatesArriveInTheWindowsReadLayout) {
         20s))
         << "the pressed buttons never arrived";
     EXPECT_EQ(layoutFault, "");
+
+    // A quiet board: once its queue is drained, a read returns at once with a zero
+    // result and the handle stays usable (a blocking read would hang the VM here,
+    // until its timeout).
+    board.SetReporting(false);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return platform.ReadFile(link.ReadHandle, buffer.data(), 1000, &read, &link.ReadOverlapped) == 0; },
+        20s));
+    board.SetReporting(true);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return platform.ReadFile(link.ReadHandle, buffer.data(), 1000, &read, &link.ReadOverlapped) != 0; },
+        20s))
+        << "no reports after the board resumed";
     controller.Unload();
 }
 

@@ -99,7 +99,7 @@ void UhidBoard::WithModel(const std::function<void(device::sim::SimulatedBoard&)
 
 void UhidBoard::SendButtons() {
     std::lock_guard lock(mutex_);
-    if (!created_ || !started_) return;
+    if (!created_ || !started_ || !reporting_) return;
     uhid_event event{};
     event.type = UHID_INPUT2;
     // Unnumbered: the report is the 16 button bytes alone. The kernel drops a report

@@ -38,6 +38,9 @@ public:
     // Runs f on the model while the service thread keeps off it.
     void WithModel(const std::function<void(device::sim::SimulatedBoard&)>& f);
 
+    // Holds the continuous input reports back (a board that went quiet), or resumes them.
+    void SetReporting(bool reporting) { reporting_ = reporting; }
+
     [[nodiscard]] const UhidIdentity& Identity() const { return identity_; }
     [[nodiscard]] int InputReportsSent() const { return inputsSent_.load(); }
 
@@ -54,6 +57,7 @@ private:
     std::atomic<bool> created_{false};
     std::atomic<bool> started_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> reporting_{true};
     std::atomic<int> inputsSent_{0};
     std::thread thread_;
 };
