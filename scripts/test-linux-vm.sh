@@ -31,8 +31,10 @@ if [[ -z "$package" ]]; then
 fi
 [[ -n "$package" ]] || fail "no kernel package behind linux-image-amd64"
 cache="$build/vm-cache/$package"
-modules=(hid hid-generic uhid evdev)
-if [[ ! -f "$cache/ready" ]]; then
+# In load order: the HID core and uhid for the virtual boards, then USB (UHCI, which
+# QEMU's -usb gives the pc machine) and usbhid for its emulated keyboard.
+modules=(hid hid-generic uhid evdev usb-common usbcore uhci-hcd usbhid)
+if [[ "$(cat "$cache/ready" 2>/dev/null)" != "${modules[*]}" ]]; then
     echo "test-linux-vm: fetching $package"
     rm -rf "$cache"
     mkdir -p "$cache/deb" "$cache/modules"
@@ -42,6 +44,8 @@ if [[ ! -f "$cache/ready" ]]; then
     dpkg-deb --fsys-tarfile "$cache"/deb/*.deb | tar -x -C "$tree" --wildcards './boot/vmlinuz-*' \
         './lib/modules/*/kernel/drivers/hid/hid.ko*' './lib/modules/*/kernel/drivers/hid/hid-generic.ko*' \
         './lib/modules/*/kernel/drivers/hid/uhid.ko*' './lib/modules/*/kernel/drivers/input/evdev.ko*' \
+        './lib/modules/*/kernel/drivers/usb/common/usb-common.ko*' './lib/modules/*/kernel/drivers/usb/core/usbcore.ko*' \
+        './lib/modules/*/kernel/drivers/usb/host/uhci-hcd.ko*' './lib/modules/*/kernel/drivers/hid/usbhid/usbhid.ko*' \
         || fail "the kernel package has not the expected files"
     cp "$tree"/boot/vmlinuz-* "$cache/vmlinuz"
     for module in "${modules[@]}"; do
@@ -55,7 +59,7 @@ if [[ ! -f "$cache/ready" ]]; then
         esac
     done
     rm -rf "$tree" "$cache/deb"
-    touch "$cache/ready"
+    echo "${modules[*]}" >"$cache/ready"
 fi
 
 # --- the initramfs: busybox, the modules, the guest with its libraries and Qt's
@@ -66,7 +70,8 @@ mkdir -p "$stage/bin" "$stage/lib/modules" "$stage/zaprix"
 cp /bin/busybox "$stage/bin/busybox"
 file "$stage/bin/busybox" 2>/dev/null | grep -q 'statically linked' || ldd /bin/busybox 2>&1 | grep -q 'not a dynamic' \
     || fail "/bin/busybox is not the static one (busybox-static)"
-cp "$cache"/modules/*.ko "$stage/lib/modules/"
+for module in "${modules[@]}"; do cp "$cache/modules/$module.ko" "$stage/lib/modules/"; done
+printf '%s\n' "${modules[@]}" >"$stage/lib/modules/order"
 install -m 0755 "$root/tests/linux/vm/init.sh" "$stage/init"
 cp "$build/tests/linux/vm/zaprix_vm_guest" "$build/tests/linux/vm/zaprix_vm_exit" "$stage/zaprix/"
 
@@ -104,6 +109,7 @@ timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 \
     -display none -monitor none -serial stdio -nic none -no-reboot \
     -kernel "$cache/vmlinuz" -initrd "$initramfs" \
     -append "console=ttyS0 panic=-1 rdinit=/init quiet loglevel=4" \
+    -usb -device usb-kbd,serial=ZQ-KBD-7 \
     -device isa-debug-exit,iobase=0xf4,iosize=0x04 </dev/null | tee "$log"
 status=${PIPESTATUS[0]}
 set -e

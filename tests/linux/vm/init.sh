@@ -6,9 +6,10 @@ $bb mkdir -p /proc /sys /dev /tmp
 $bb mount -t proc proc /proc
 $bb mount -t sysfs sysfs /sys
 $bb mount -t devtmpfs devtmpfs /dev
-# hidraw is part of hid.ko; without hid-generic no driver binds and no hidraw node
-# appears; evdev gives the input device the HID core makes its event node.
-for module in hid hid-generic uhid evdev; do
+# The modules in the order the host script wrote: hidraw is part of hid.ko; without
+# hid-generic no driver binds and no hidraw node appears; the USB ones bring QEMU's
+# keyboard.
+for module in $($bb cat /lib/modules/order); do
     $bb insmod /lib/modules/$module.ko || echo "init: insmod $module failed"
 done
 $bb mkdir -p -m 0700 /run/user/0
