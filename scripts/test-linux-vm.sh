@@ -6,11 +6,11 @@
 # build, to boot or to reach a verdict fails the test: it never skips.
 #
 # Usage: scripts/test-linux-vm.sh [BUILD_DIR]     (default: build)
-# ZAPRIX_VM_TIMEOUT: seconds QEMU may run, default 600.
+# ZAPRIX_VM_TIMEOUT: seconds QEMU may run, default 300 (a run takes about 10).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build}")"
-timeout_s="${ZAPRIX_VM_TIMEOUT:-600}"
+timeout_s="${ZAPRIX_VM_TIMEOUT:-300}"
 started=$SECONDS
 
 fail() { echo "test-linux-vm: FAIL: $*" >&2; exit 1; }
