@@ -92,7 +92,8 @@ for binary in "$stage/zaprix/zaprix_vm_guest" "$stage/zaprix/zaprix_vm_exit" "$o
 done
 # The libraries the plugin brings may need their own.
 for lib in $(find "$stage/lib" "$stage/usr" -name '*.so*' -type f 2>/dev/null); do copy_libraries "$lib"; done
-# /lib is a link into /usr on Debian 12; libraries copied by both paths meet there.
+# ldd names some libraries under /lib and others under /usr/lib (one directory on the
+# host, two in the initramfs): /init's LD_LIBRARY_PATH covers both.
 [[ -e "$stage/lib64/ld-linux-x86-64.so.2" ]] || fail "no dynamic loader in the initramfs"
 
 initramfs="$build/vm-initramfs.cpio"
