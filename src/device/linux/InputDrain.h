@@ -20,10 +20,12 @@ struct InputFormat {
 // short one. Gives the bytes laid out; nothing when no report was queued, when not even
 // one report fits, or when the device is gone (hang-up, ENODEV, EIO).
 //
-// hidraw keeps 64 reports per reader and drops new ones while its ring is full, so a
-// read that left part of the queue behind would hand the caller reports older than
-// the board's state; Windows drops the oldest instead. Draining the queue and keeping
-// the newest gives the caller the board's current state, as on Windows.
+// hidraw keeps 64 reports per reader and drops new ones while its ring is full, where
+// Windows drops the oldest. A read that left part of the queue behind would keep the
+// ring fuller and the next read staler, so the whole queue is drained and the newest
+// reports kept. After a stall long enough to fill the ring, the reports that came
+// meanwhile are already lost in the kernel: that read shows the state from before,
+// and the next one catches up.
 [[nodiscard]] std::optional<std::size_t> DrainInputReports(int fd, std::span<std::uint8_t> out, InputFormat format);
 
 }  // namespace zaprix::device::linux_hid
