@@ -8,6 +8,7 @@ declare -A groups=(
   # Faces as narrow as the window's design font, so the captions fit their boxes.
   [demo]="fonts-liberation2"
   [vm]="qemu-system-x86 busybox-static cpio"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
 )
 
 wanted=(${groups[build]})

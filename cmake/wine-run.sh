@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs a cross-built Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARG...].
+# Quiet, and in the given prefix, so that a build never touches ~/.wine.
+set -e
+WINEPREFIX="$1"
+shift
+export WINEPREFIX
+export WINEDEBUG=-all
+exec wine "$@"

@@ -1,0 +1,317 @@
+#include "device/windows/WindowsPlatform.h"
+
+#include "device/windows/SystemHeaders.h"
+
+#include <cstring>
+#include <vector>
+
+namespace zaprix::device::win {
+
+namespace {
+
+// Our flag values are the system's own, so they pass through unchanged.
+static_assert(Digcf::Present == DIGCF_PRESENT && Digcf::DeviceInterface == DIGCF_DEVICEINTERFACE);
+static_assert(Access::GenericRead == GENERIC_READ && Access::GenericWrite == GENERIC_WRITE);
+static_assert(Share::Read == FILE_SHARE_READ && Share::Write == FILE_SHARE_WRITE);
+static_assert(Disposition::OpenExisting == OPEN_EXISTING && FileFlags::Overlapped == FILE_FLAG_OVERLAPPED);
+// INVALID_HANDLE_VALUE and our InvalidHandle are the same bits.
+static_assert(sizeof(Handle) == sizeof(HANDLE) && sizeof(PreparsedHandle) == sizeof(PHIDP_PREPARSED_DATA));
+static_assert(sizeof(ClassGuid::bytes) == sizeof(GUID));
+
+HANDLE ToSystem(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+Handle FromSystem(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
+HDEVINFO ToDeviceInfoSet(Handle handle) { return reinterpret_cast<HDEVINFO>(handle); }
+PHIDP_PREPARSED_DATA ToPreparsed(PreparsedHandle preparsed) {
+    return reinterpret_cast<PHIDP_PREPARSED_DATA>(preparsed);
+}
+
+GUID ToSystem(const ClassGuid& guid) {
+    GUID out;
+    std::memcpy(&out, guid.bytes.data(), sizeof(out));
+    return out;
+}
+
+ClassGuid FromSystem(const GUID& guid) {
+    ClassGuid out;
+    std::memcpy(out.bytes.data(), &guid, sizeof(guid));
+    return out;
+}
+
+SP_DEVICE_INTERFACE_DATA ToSystem(const InterfaceRecord& record) {
+    SP_DEVICE_INTERFACE_DATA out{};
+    out.cbSize = record.cbSize;
+    out.InterfaceClassGuid = ToSystem(record.InterfaceClassGuid);
+    out.Flags = record.Flags;
+    out.Reserved = record.Reserved;
+    return out;
+}
+
+// The size field is the caller's: Windows rejects a record whose size is not its own,
+// and a caller that got it wrong should see that, not have it mended here.
+SECURITY_ATTRIBUTES ToSystem(const SecurityRecord& record) {
+    SECURITY_ATTRIBUTES out{};
+    out.nLength = record.nLength;
+    out.lpSecurityDescriptor = record.lpSecurityDescriptor;
+    out.bInheritHandle = record.bInheritHandle ? TRUE : FALSE;
+    return out;
+}
+
+// The system is given a buffer of the backend's own and the caller's buffer is
+// written only when the query succeeds: a failed query leaves no partial text behind
+// to be taken for the device's. The system never writes more than `length` bytes.
+template <typename Query>
+Result CopyOnSuccess(void* buffer, std::uint32_t length, bool keepInput, Query query) {
+    if (buffer == nullptr || length == 0) return 0;
+    std::vector<std::uint8_t> scratch(length, 0);
+    if (keepInput) std::memcpy(scratch.data(), buffer, length);
+    if (query(scratch.data(), static_cast<ULONG>(length)) == FALSE) return 0;
+    std::memcpy(buffer, scratch.data(), length);
+    return 1;
+}
+
+}  // namespace
+
+WindowsPlatform::WindowsPlatform() = default;
+
+// The platform lives as long as the application; whatever is still open then goes
+// back to the system here rather than at process exit.
+WindowsPlatform::~WindowsPlatform() {
+    for (const PreparsedHandle preparsed : preparsed_) ::HidD_FreePreparsedData(ToPreparsed(preparsed));
+    for (const auto& entry : sets_) ::SetupDiDestroyDeviceInfoList(ToDeviceInfoSet(entry.first));
+    for (const auto& entry : files_) ::CloseHandle(ToSystem(entry.first));
+    for (const Handle event : events_) ::CloseHandle(ToSystem(event));
+}
+
+// The records' sizes on this build's target. The 32-bit ones (28, 5, 12) are wrong
+// on 64-bit Windows, where setupapi rejects every record and no device is found.
+std::uint32_t WindowsPlatform::InterfaceRecordSize() const { return sizeof(SP_DEVICE_INTERFACE_DATA); }
+std::uint32_t WindowsPlatform::DetailRecordSize() const { return sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A); }
+std::uint32_t WindowsPlatform::SecurityRecordSize() const { return sizeof(SECURITY_ATTRIBUTES); }
+
+bool WindowsPlatform::IsOpenFile(Handle handle) const { return files_.find(handle) != files_.end(); }
+
+void WindowsPlatform::HidD_GetHidGuid(ClassGuid& hidGuid) {
+    GUID guid;
+    ::HidD_GetHidGuid(&guid);
+    hidGuid = FromSystem(guid);
+}
+
+Handle WindowsPlatform::SetupDiGetClassDevsA(const ClassGuid& classGuid, std::uint32_t flags) {
+    const GUID guid = ToSystem(classGuid);
+    const HDEVINFO set = ::SetupDiGetClassDevsA(&guid, nullptr, nullptr, flags);
+    if (set == INVALID_HANDLE_VALUE) return InvalidHandle;
+    const Handle handle = reinterpret_cast<Handle>(set);
+    sets_[handle].clear();
+    return handle;
+}
+
+Result WindowsPlatform::SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, const ClassGuid& classGuid,
+                                                    std::uint32_t memberIndex, InterfaceRecord& interfaceData) {
+    const auto set = sets_.find(deviceInfoSet);
+    if (set == sets_.end()) return 0;
+    const GUID guid = ToSystem(classGuid);
+    SP_DEVICE_INTERFACE_DATA data{};
+    data.cbSize = interfaceData.cbSize;
+    if (::SetupDiEnumDeviceInterfaces(ToDeviceInfoSet(deviceInfoSet), nullptr, &guid, memberIndex, &data) == FALSE) {
+        return 0;
+    }
+    interfaceData.cbSize = data.cbSize;
+    interfaceData.InterfaceClassGuid = FromSystem(data.InterfaceClassGuid);
+    interfaceData.Flags = data.Flags;
+    interfaceData.Reserved = data.Reserved;
+    set->second.insert(data.Reserved);
+    return 1;
+}
+
+Result WindowsPlatform::SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, const InterfaceRecord& interfaceData,
+                                                         std::uint8_t* detail, std::uint32_t detailSize,
+                                                         std::uint32_t* requiredSize) {
+    // setupapi takes the record's Reserved word for a pointer into the set.
+    const auto set = sets_.find(deviceInfoSet);
+    if (set == sets_.end() || set->second.count(interfaceData.Reserved) == 0) return 0;
+    SP_DEVICE_INTERFACE_DATA data = ToSystem(interfaceData);
+    DWORD required = 0;
+
+    if (detail == nullptr) {
+        if (detailSize != 0) return 0;
+        const BOOL ok = ::SetupDiGetDeviceInterfaceDetailA(ToDeviceInfoSet(deviceInfoSet), &data, nullptr, 0,
+                                                           &required, nullptr);
+        if (requiredSize != nullptr) *requiredSize = required;
+        return ok != FALSE ? 1 : 0;
+    }
+
+    // The caller's bytes hold the size field and room for the path; the system's
+    // record is a DWORD followed by the path, so they are copied into storage
+    // aligned for it, and back when the query succeeds.
+    if (detailSize < sizeof(DWORD)) return 0;
+    std::vector<DWORD> storage((detailSize + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
+    std::memcpy(storage.data(), detail, detailSize);
+    auto* record = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(storage.data());
+    const BOOL ok = ::SetupDiGetDeviceInterfaceDetailA(ToDeviceInfoSet(deviceInfoSet), &data, record, detailSize,
+                                                       &required, nullptr);
+    if (requiredSize != nullptr) *requiredSize = required;
+    if (ok == FALSE) return 0;
+    std::memcpy(detail, storage.data(), detailSize);
+    return 1;
+}
+
+Result WindowsPlatform::SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) {
+    const auto set = sets_.find(deviceInfoSet);
+    if (set == sets_.end()) return 0;
+    sets_.erase(set);
+    return ::SetupDiDestroyDeviceInfoList(ToDeviceInfoSet(deviceInfoSet)) != FALSE ? 1 : 0;
+}
+
+Handle WindowsPlatform::CreateFileA(const std::string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
+                                    const SecurityRecord* security, std::uint32_t creationDisposition,
+                                    std::uint32_t flags) {
+    // The system would see the path only up to the first NUL and open another file.
+    if (path.empty() || path.find('\0') != std::string::npos) return InvalidHandle;
+    SECURITY_ATTRIBUTES attributes{};
+    if (security != nullptr) attributes = ToSystem(*security);
+    const HANDLE file = ::CreateFileA(path.c_str(), desiredAccess, shareMode,
+                                      security != nullptr ? &attributes : nullptr, creationDisposition, flags,
+                                      nullptr);
+    if (file == INVALID_HANDLE_VALUE) return InvalidHandle;
+    OpenFile entry;
+    entry.overlapped = (flags & FILE_FLAG_OVERLAPPED) != 0;
+    files_[FromSystem(file)] = std::move(entry);
+    return FromSystem(file);
+}
+
+// INVALID_HANDLE_VALUE is also the pseudo-handle of the current process, which
+// CloseHandle "closes" successfully; so a failed open closed by the caller would
+// report success. Only what this backend opened is closed; device-information sets
+// go through SetupDiDestroyDeviceInfoList.
+Result WindowsPlatform::CloseHandle(Handle handle) {
+    if (handle == InvalidHandle) return 0;
+    if (const auto file = files_.find(handle); file != files_.end()) {
+        files_.erase(file);  // the reader's read has always ended: nothing is in flight
+    } else if (const auto event = events_.find(handle); event != events_.end()) {
+        events_.erase(event);
+    } else {
+        return 0;
+    }
+    return ::CloseHandle(ToSystem(handle)) != FALSE ? 1 : 0;
+}
+
+Result WindowsPlatform::HidD_GetAttributes(Handle device, HidAttributes& attributes) {
+    if (!IsOpenFile(device)) return 0;
+    HIDD_ATTRIBUTES system{};
+    system.Size = attributes.Size;
+    if (::HidD_GetAttributes(ToSystem(device), &system) == FALSE) return 0;
+    attributes.Size = system.Size;
+    attributes.VendorID = system.VendorID;
+    attributes.ProductID = system.ProductID;
+    attributes.VersionNumber = system.VersionNumber;
+    return 1;
+}
+
+Result WindowsPlatform::HidD_GetIndexedString(Handle device, std::uint32_t stringIndex, void* buffer,
+                                              std::uint32_t bufferLength) {
+    if (!IsOpenFile(device)) return 0;
+    return CopyOnSuccess(buffer, bufferLength, false, [&](void* scratch, ULONG length) {
+        return ::HidD_GetIndexedString(ToSystem(device), stringIndex, scratch, length);
+    });
+}
+
+Result WindowsPlatform::HidD_GetSerialNumberString(Handle device, void* buffer, std::uint32_t bufferLength) {
+    if (!IsOpenFile(device)) return 0;
+    return CopyOnSuccess(buffer, bufferLength, false, [&](void* scratch, ULONG length) {
+        return ::HidD_GetSerialNumberString(ToSystem(device), scratch, length);
+    });
+}
+
+Result WindowsPlatform::HidD_GetManufacturerString(Handle device, void* buffer, std::uint32_t bufferLength) {
+    if (!IsOpenFile(device)) return 0;
+    return CopyOnSuccess(buffer, bufferLength, false, [&](void* scratch, ULONG length) {
+        return ::HidD_GetManufacturerString(ToSystem(device), scratch, length);
+    });
+}
+
+Result WindowsPlatform::HidD_GetProductString(Handle device, void* buffer, std::uint32_t bufferLength) {
+    if (!IsOpenFile(device)) return 0;
+    return CopyOnSuccess(buffer, bufferLength, false, [&](void* scratch, ULONG length) {
+        return ::HidD_GetProductString(ToSystem(device), scratch, length);
+    });
+}
+
+Result WindowsPlatform::HidD_GetPreparsedData(Handle device, PreparsedHandle& preparsed) {
+    if (!IsOpenFile(device)) return 0;
+    PHIDP_PREPARSED_DATA data = nullptr;
+    if (::HidD_GetPreparsedData(ToSystem(device), &data) == FALSE || data == nullptr) return 0;
+    preparsed = reinterpret_cast<PreparsedHandle>(data);
+    preparsed_.insert(preparsed);
+    return 1;
+}
+
+// HidP_GetCaps answers with an NTSTATUS, whose success is HIDP_STATUS_SUCCESS (not
+// zero); our callers take zero for failure.
+Result WindowsPlatform::HidP_GetCaps(PreparsedHandle preparsed, HidCaps& caps) {
+    if (preparsed_.count(preparsed) == 0) return 0;
+    HIDP_CAPS system{};
+    if (::HidP_GetCaps(ToPreparsed(preparsed), &system) != HIDP_STATUS_SUCCESS) return 0;
+    caps.Usage = system.Usage;
+    caps.UsagePage = system.UsagePage;
+    caps.InputReportByteLength = system.InputReportByteLength;
+    caps.OutputReportByteLength = system.OutputReportByteLength;
+    caps.FeatureReportByteLength = system.FeatureReportByteLength;
+    return 1;
+}
+
+Result WindowsPlatform::HidD_FreePreparsedData(PreparsedHandle preparsed) {
+    if (preparsed_.erase(preparsed) == 0) return 0;
+    return ::HidD_FreePreparsedData(ToPreparsed(preparsed)) != FALSE ? 1 : 0;
+}
+
+// CreateEvent reports failure with NULL, not INVALID_HANDLE_VALUE; our callers know
+// only InvalidHandle.
+Handle WindowsPlatform::CreateEventA(const SecurityRecord* security, bool manualReset, bool initialState,
+                                     const char* name) {
+    SECURITY_ATTRIBUTES attributes{};
+    if (security != nullptr) attributes = ToSystem(*security);
+    const HANDLE event = ::CreateEventA(security != nullptr ? &attributes : nullptr, manualReset ? TRUE : FALSE,
+                                        initialState ? TRUE : FALSE, name);
+    if (event == nullptr) return InvalidHandle;
+    events_.insert(FromSystem(event));
+    return FromSystem(event);
+}
+
+Result WindowsPlatform::HidD_SetFeature(Handle device, void* report, std::uint32_t reportLength) {
+    if (!IsOpenFile(device) || report == nullptr || reportLength == 0) return 0;
+    return ::HidD_SetFeature(ToSystem(device), report, reportLength) != FALSE ? 1 : 0;
+}
+
+Result WindowsPlatform::HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) {
+    if (!IsOpenFile(device)) return 0;
+    // The report ID in byte 0 is the system's input; the rest is its output.
+    return CopyOnSuccess(report, reportLength, true, [&](void* scratch, ULONG length) {
+        return ::HidD_GetFeature(ToSystem(device), scratch, length);
+    });
+}
+
+Result WindowsPlatform::ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
+                                 OverlappedRecord* overlapped) {
+    if (bytesRead != nullptr) *bytesRead = 0;
+    const auto file = files_.find(device);
+    // A read on a handle opened without the overlapped flag blocks until a report
+    // comes, which the application, reading on its one thread, cannot afford.
+    if (file == files_.end() || !file->second.overlapped || buffer == nullptr || bytesToRead == 0) return 0;
+    if (!file->second.reader) file->second.reader = std::make_unique<OverlappedReader>();
+    if (!file->second.reader->Usable()) return 0;
+
+    const ReadOutcome outcome =
+        file->second.reader->Read(ToSystem(device), buffer, bytesToRead, overlapped != nullptr ? overlapped->Offset : 0,
+                                  overlapped != nullptr ? overlapped->OffsetHigh : 0);
+    // The caller's record gets what the system left in ours. Its event is not
+    // signalled: the read has always ended by now, so nothing is left to wait for.
+    if (overlapped != nullptr) {
+        overlapped->Internal = outcome.internal;
+        overlapped->InternalHigh = outcome.internalHigh;
+    }
+    if (!outcome.completed) return 0;
+    if (bytesRead != nullptr) *bytesRead = outcome.bytesRead;
+    return 1;
+}
+
+}  // namespace zaprix::device::win
