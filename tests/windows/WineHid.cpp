@@ -1,0 +1,56 @@
+#include "WineHid.h"
+
+#include "device/windows/SystemHeaders.h"
+
+#include <cstring>
+
+namespace zaprix::test {
+
+using namespace zaprix::device;
+
+std::vector<std::string> HidDevicePaths(HidPlatform& platform) {
+    std::vector<std::string> paths;
+    ClassGuid hidGuid;
+    platform.HidD_GetHidGuid(hidGuid);
+    const Handle set = platform.SetupDiGetClassDevsA(hidGuid, Digcf::Present | Digcf::DeviceInterface);
+    for (std::uint32_t index = 0;; ++index) {
+        InterfaceRecord record;
+        record.cbSize = platform.InterfaceRecordSize();
+        if (platform.SetupDiEnumDeviceInterfaces(set, hidGuid, index, record) == 0) break;
+        std::uint32_t required = 0;
+        (void)platform.SetupDiGetDeviceInterfaceDetailA(set, record, nullptr, 0, &required);
+        if (required < 4) continue;
+        std::vector<std::uint8_t> detail(required + 1, 0);
+        const std::uint32_t sizeField = platform.DetailRecordSize();
+        std::memcpy(detail.data(), &sizeField, 4);
+        if (platform.SetupDiGetDeviceInterfaceDetailA(set, record, detail.data(), required, &required) == 0) continue;
+        paths.emplace_back(reinterpret_cast<const char*>(detail.data() + 4));
+    }
+    (void)platform.SetupDiDestroyDeviceInfoList(set);
+    return paths;
+}
+
+Handle OpenDevice(HidPlatform& platform, const std::string& path, std::uint32_t flags) {
+    SecurityRecord security;
+    security.nLength = platform.SecurityRecordSize();
+    security.bInheritHandle = true;
+    return platform.CreateFileA(path, Access::GenericRead | Access::GenericWrite, Share::Read | Share::Write,
+                                &security, Disposition::OpenExisting, flags);
+}
+
+bool SystemHandleIsOpen(Handle handle) {
+    DWORD flags = 0;
+    return ::GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags) != FALSE;
+}
+
+std::string AsciiText(const std::uint8_t* buffer, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i + 1 < length; i += 2) {
+        const unsigned unit = buffer[i] | (buffer[i + 1] << 8);
+        if (unit == 0) break;
+        text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
+    return text;
+}
+
+}  // namespace zaprix::test

@@ -1,0 +1,30 @@
+#pragma once
+// Wine's own HID interfaces (a virtual mouse and keyboard of vendor 0x845E), found
+// and opened through the platform under test, and what the system itself says of a
+// handle.
+
+#include "device/HidPlatform.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zaprix::test {
+
+inline constexpr std::uint16_t WineVendorId = 0x845E;
+
+// The paths of the present HID interfaces, in enumeration order.
+[[nodiscard]] std::vector<std::string> HidDevicePaths(device::HidPlatform& platform);
+
+// Opened as the application opens a board: read and write, shared, inheritable.
+[[nodiscard]] device::Handle OpenDevice(device::HidPlatform& platform, const std::string& path,
+                                        std::uint32_t flags);
+
+// True while the system still knows the handle, whatever the backend's books say.
+[[nodiscard]] bool SystemHandleIsOpen(device::Handle handle);
+
+// The UTF-16LE text at the start of a string query's buffer, as ASCII, up to its NUL
+// or the end of `length` bytes; other characters become "?".
+[[nodiscard]] std::string AsciiText(const std::uint8_t* buffer, std::size_t length);
+
+}  // namespace zaprix::test

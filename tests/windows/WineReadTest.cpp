@@ -1,0 +1,81 @@
+// The input read on the overlapped handle. Wine's virtual devices never send a
+// report, so every read there is left pending by the system: exactly the read the
+// application takes for a lost link before it closes the handle and reuses the
+// buffer. Such a read must have ended, without touching the caller's buffer or
+// record, by the time ReadFile returns.
+
+#include "WineHid.h"
+#include "device/windows/WindowsPlatform.h"
+
+#include "device/windows/SystemHeaders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace zaprix::test {
+namespace {
+
+using namespace zaprix::device;
+
+constexpr std::uint8_t Canary = 0xA5;
+
+class WineRead : public testing::Test {
+protected:
+    void SetUp() override {
+        paths_ = HidDevicePaths(platform_);
+        ASSERT_FALSE(paths_.empty());
+    }
+
+    win::WindowsPlatform platform_;
+    std::vector<std::string> paths_;
+};
+
+TEST_F(WineRead, PendingReadEndsBeforeReadFileReturns) {
+    const Handle readHandle = OpenDevice(platform_, paths_.front(), FileFlags::Overlapped);
+    ASSERT_NE(readHandle, InvalidHandle);
+    // The record as the read channel sets it up: its own event, manual reset and
+    // signalled, which the system would reset while a read on it is in flight.
+    OverlappedRecord overlapped;
+    overlapped.hEvent = platform_.CreateEventA(nullptr, true, true, "");
+    ASSERT_NE(overlapped.hEvent, InvalidHandle);
+
+    // Twice on the same handle, as on two poll ticks: the first read must not be in
+    // the way of the second.
+    for (int tick = 0; tick < 2; ++tick) {
+        SCOPED_TRACE(tick);
+        std::vector<std::uint8_t> buffer(1001, Canary);
+        buffer[0] = 0;
+        const auto before = buffer;
+        std::uint32_t bytesRead = 123;
+        EXPECT_EQ(platform_.ReadFile(readHandle, buffer.data(), 1000, &bytesRead, &overlapped), 0);
+        EXPECT_EQ(bytesRead, 0u);
+        EXPECT_EQ(buffer, before);
+        // A record handed to the system as the read's own OVERLAPPED (it has that
+        // layout) would still say pending, with its event reset.
+        EXPECT_NE(overlapped.Internal, static_cast<std::uintptr_t>(STATUS_PENDING));
+        EXPECT_EQ(::WaitForSingleObject(reinterpret_cast<HANDLE>(overlapped.hEvent), 0), WAIT_OBJECT_0);
+    }
+
+    EXPECT_NE(platform_.CloseHandle(readHandle), 0);
+    EXPECT_FALSE(SystemHandleIsOpen(readHandle));
+    EXPECT_NE(platform_.CloseHandle(overlapped.hEvent), 0);
+}
+
+// Without the overlapped flag the system would wait for a report that never comes:
+// this test would hang (and time out) instead of failing.
+TEST_F(WineRead, ReadOnTheFeatureHandleFailsAtOnce) {
+    const Handle featureHandle = OpenDevice(platform_, paths_.front(), FileFlags::None);
+    ASSERT_NE(featureHandle, InvalidHandle);
+    std::vector<std::uint8_t> buffer(1001, Canary);
+    const auto before = buffer;
+    std::uint32_t bytesRead = 0;
+    OverlappedRecord overlapped;
+    EXPECT_EQ(platform_.ReadFile(featureHandle, buffer.data(), 1000, &bytesRead, &overlapped), 0);
+    EXPECT_EQ(buffer, before);
+    EXPECT_NE(platform_.CloseHandle(featureHandle), 0);
+}
+
+}  // namespace
+}  // namespace zaprix::test

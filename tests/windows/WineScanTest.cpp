@@ -1,0 +1,95 @@
+// The application's scan and connection on the real platform, where the only HID
+// interfaces are Wine's virtual mouse and keyboard: neither is a board, each is
+// opened and closed, and nothing is left open.
+
+#include "CountingPlatform.h"
+#include "StubView.h"
+#include "WineHid.h"
+#include "app/DeviceLink.h"
+#include "app/LinkController.h"
+#include "device/windows/WindowsPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace zaprix::test {
+namespace {
+
+using namespace zaprix::device;
+
+class WineScan : public testing::Test {
+protected:
+    // Every handle handed out is closed: in the books, and by the system's account.
+    void ExpectNothingOpen() {
+        EXPECT_EQ(counting_.LiveHandles(), 0);
+        EXPECT_EQ(counting_.LiveSets(), 0u);
+        for (const auto& opened : counting_.Opens()) {
+            EXPECT_FALSE(SystemHandleIsOpen(opened.handle)) << opened.path;
+        }
+    }
+
+    // Both of Wine's devices were opened, their attributes read, and they were closed.
+    void ExpectBothWineDevicesExamined() {
+        std::size_t wineDevices = 0;
+        for (const auto& attributes : counting_.AttributesRead()) {
+            if (attributes.VendorID == WineVendorId) ++wineDevices;
+        }
+        EXPECT_GE(wineDevices, 2u);
+        EXPECT_EQ(counting_.FailedOpens(), 0u);
+        // Another vendor's device never has the board's model tag asked of it.
+        EXPECT_EQ(counting_.IndexedStringQueries(), 0u);
+    }
+
+    win::WindowsPlatform system_;
+    CountingPlatform counting_{system_};
+    app::DeviceLink link_;
+    StubView view_;
+    app::LinkController controller_{counting_, link_, view_};
+};
+
+TEST_F(WineScan, ScanListsNeitherDeviceAndClosesEach) {
+    controller_.Scan_USB_devices();
+
+    EXPECT_TRUE(view_.serials.empty());
+    EXPECT_FALSE(view_.serialListEnabled);
+    EXPECT_TRUE(link_.ScanComplete);
+    EXPECT_TRUE(link_.EnumerationEnded);
+    EXPECT_GE(counting_.Opens().size(), 2u);
+    ExpectBothWineDevicesExamined();
+    ExpectNothingOpen();
+    EXPECT_EQ(link_.FeatureHandle, InvalidHandle);
+    EXPECT_EQ(link_.DeviceInfoSet, InvalidHandle);
+}
+
+// Wine's devices do have a serial number; a user who picked it still opens nothing,
+// because neither is a board.
+TEST_F(WineScan, StartUpConnectsToNothingWhateverSerialIsPicked) {
+    std::string wineSerial;
+    {
+        win::WindowsPlatform probe;
+        const Handle device = OpenDevice(probe, HidDevicePaths(probe).at(0), FileFlags::None);
+        std::array<std::uint8_t, 201> buffer{};
+        ASSERT_NE(probe.HidD_GetSerialNumberString(device, buffer.data(), 100), 0);
+        wineSerial = AsciiText(buffer.data(), 100);
+        EXPECT_NE(probe.CloseHandle(device), 0);
+    }
+
+    for (const std::string& picked : {std::string(), wineSerial}) {
+        SCOPED_TRACE("picked \"" + picked + "\"");
+        view_.picked = picked;
+        controller_.Load();
+        EXPECT_FALSE(link_.Connected);
+        EXPECT_FALSE(controller_.FindTheHid());
+        EXPECT_TRUE(view_.serials.empty());
+        EXPECT_EQ(link_.ReadHandle, InvalidHandle);
+        EXPECT_EQ(counting_.EventsMade(), 0u) << "a read channel was set up";
+        EXPECT_EQ(counting_.LivePreparsed(), 0u);
+        controller_.Unload();
+        ExpectBothWineDevicesExamined();
+        ExpectNothingOpen();
+    }
+}
+
+}  // namespace
+}  // namespace zaprix::test
