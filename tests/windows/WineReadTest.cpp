@@ -40,6 +40,10 @@ TEST_F(WineRead, PendingReadEndsBeforeReadFileReturns) {
     OverlappedRecord overlapped;
     overlapped.hEvent = platform_.CreateEventA(nullptr, true, true, "");
     ASSERT_NE(overlapped.hEvent, InvalidHandle);
+    // Every overlapped I/O on the handle posts a packet to this port when it ends,
+    // whoever issued it and with whatever record: a read still in flight has not.
+    const HANDLE port = ::CreateIoCompletionPort(reinterpret_cast<HANDLE>(readHandle), nullptr, 0, 1);
+    ASSERT_NE(port, nullptr);
 
     // Twice on the same handle, as on two poll ticks: the first read must not be in
     // the way of the second.
@@ -56,11 +60,22 @@ TEST_F(WineRead, PendingReadEndsBeforeReadFileReturns) {
         // layout) would still say pending, with its event reset.
         EXPECT_NE(overlapped.Internal, static_cast<std::uintptr_t>(STATUS_PENDING));
         EXPECT_EQ(::WaitForSingleObject(reinterpret_cast<HANDLE>(overlapped.hEvent), 0), WAIT_OBJECT_0);
+
+        DWORD transferred = 0;
+        ULONG_PTR key = 0;
+        OVERLAPPED* ended = nullptr;
+        (void)::GetQueuedCompletionStatus(port, &transferred, &key, &ended, 0);
+        EXPECT_NE(ended, nullptr) << "the read is still in flight";
+        EXPECT_EQ(transferred, 0u);
+        ended = nullptr;
+        (void)::GetQueuedCompletionStatus(port, &transferred, &key, &ended, 0);
+        EXPECT_EQ(ended, nullptr) << "more than one read was issued";
     }
 
     EXPECT_NE(platform_.CloseHandle(readHandle), 0);
     EXPECT_FALSE(SystemHandleIsOpen(readHandle));
     EXPECT_NE(platform_.CloseHandle(overlapped.hEvent), 0);
+    ::CloseHandle(port);
 }
 
 // Without the overlapped flag the system would wait for a report that never comes:
