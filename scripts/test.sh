@@ -8,3 +8,4 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/d
 cmake --build "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
 "$root/scripts/test-linux-vm.sh" "$root/build"
+"$root/scripts/test-windows.sh"
