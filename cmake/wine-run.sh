@@ -6,4 +6,6 @@ WINEPREFIX="$1"
 shift
 export WINEPREFIX
 export WINEDEBUG=-all
+# Tells the tests that skip without Wine's devices that they are meant to find them.
+export ZAPRIX_UNDER_WINE=1
 exec wine "$@"

@@ -9,11 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 
 namespace zaprix::test {
 namespace {
 
 using namespace zaprix::device;
+
+// The tests on Wine's devices skip themselves elsewhere; under the Wine runner a
+// skip would hide them, so there Wine must be recognised.
+TEST(WindowsPlatform, WineIsRecognisedUnderTheWineRunner) {
+    if (std::getenv("ZAPRIX_UNDER_WINE") == nullptr) GTEST_SKIP() << "not started by cmake/wine-run.sh";
+    EXPECT_TRUE(RunningUnderWine());
+}
 
 TEST(WindowsPlatform, RecordSizesAreTheTargetsOwn) {
     win::WindowsPlatform platform;
@@ -59,6 +67,7 @@ TEST(WindowsPlatform, EventsAreDistinctAndAFailedCreationGivesInvalidHandle) {
 }
 
 TEST(WindowsPlatform, OpensOnlyThePathItIsGiven) {
+    if (!RunningUnderWine()) GTEST_SKIP() << "needs Wine's virtual HID devices";
     win::WindowsPlatform platform;
     const std::vector<std::string> paths = HidDevicePaths(platform);
     ASSERT_FALSE(paths.empty());
@@ -79,6 +88,7 @@ TEST(WindowsPlatform, OpensOnlyThePathItIsGiven) {
 // given); the backend must fail them without reaching the system, and must not
 // close or destroy anything that is not its own.
 TEST(WindowsPlatform, CallsOnWhatIsNotALiveObjectOfTheBackendFail) {
+    if (!RunningUnderWine()) GTEST_SKIP() << "needs Wine's virtual HID devices";
     win::WindowsPlatform platform;
     const std::vector<std::string> paths = HidDevicePaths(platform);
     ASSERT_FALSE(paths.empty());

@@ -30,6 +30,7 @@ std::string Lower(std::string text) {
 class WineDevice : public testing::Test {
 protected:
     void SetUp() override {
+        if (!RunningUnderWine()) GTEST_SKIP() << "needs Wine's virtual HID devices";
         paths_ = HidDevicePaths(platform_);
         // Wine's mouse and keyboard; without them every test here would pass vacuously.
         ASSERT_GE(paths_.size(), 2u);

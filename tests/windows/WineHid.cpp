@@ -38,6 +38,11 @@ Handle OpenDevice(HidPlatform& platform, const std::string& path, std::uint32_t 
                                 &security, Disposition::OpenExisting, flags);
 }
 
+bool RunningUnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 bool SystemHandleIsOpen(Handle handle) {
     DWORD flags = 0;
     return ::GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags) != FALSE;

@@ -20,6 +20,10 @@ inline constexpr std::uint16_t WineVendorId = 0x845E;
 [[nodiscard]] device::Handle OpenDevice(device::HidPlatform& platform, const std::string& path,
                                         std::uint32_t flags);
 
+// Wine's devices are the ones these tests know; on Windows itself the HID devices are
+// whatever the machine has (mice and keyboards cannot even be opened for writing).
+[[nodiscard]] bool RunningUnderWine();
+
 // True while the system still knows the handle, whatever the backend's books say.
 [[nodiscard]] bool SystemHandleIsOpen(device::Handle handle);
 

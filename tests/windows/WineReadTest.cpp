@@ -24,6 +24,7 @@ constexpr std::uint8_t Canary = 0xA5;
 class WineRead : public testing::Test {
 protected:
     void SetUp() override {
+        if (!RunningUnderWine()) GTEST_SKIP() << "needs Wine's virtual HID devices";
         paths_ = HidDevicePaths(platform_);
         ASSERT_FALSE(paths_.empty());
     }

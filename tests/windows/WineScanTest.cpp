@@ -20,6 +20,10 @@ using namespace zaprix::device;
 
 class WineScan : public testing::Test {
 protected:
+    void SetUp() override {
+        if (!RunningUnderWine()) GTEST_SKIP() << "needs Wine's virtual HID devices";
+    }
+
     // Every handle handed out is closed: in the books, and by the system's account.
     void ExpectNothingOpen() {
         EXPECT_EQ(counting_.LiveHandles(), 0);
