@@ -10,10 +10,12 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
 # Debian's GoogleTest is built for the host only; build its sources (the googletest
 # package, which libgtest-dev brings) for the target, once per build tree.
+gtest_source=/usr/src/googletest
+[[ -f "$gtest_source/CMakeLists.txt" ]] || { echo "test-windows.sh: no GoogleTest sources in $gtest_source" >&2; exit 1; }
 gtest_build="$build/googletest"
 gtest_prefix="$build/googletest-install"
 if [[ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]]; then
-  cmake -S /usr/src/googletest -B "$gtest_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  cmake -S "$gtest_source" -B "$gtest_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=ON >/dev/null
   cmake --build "$gtest_build"
   cmake --install "$gtest_build" >/dev/null
@@ -30,11 +32,14 @@ export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  # A fresh prefix lists no HID devices until it has been initialised.
-  wine wineboot -i </dev/null >/dev/null 2>&1
+  # A fresh prefix lists no HID devices until it has been initialised. Without
+  # mscoree and mshtml, Wine offers no Mono or Gecko download (a dialog, where there
+  # is a display); the tests need neither.
+  WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i </dev/null >/dev/null 2>&1
   wineserver -w
 fi
-wineserver -p </dev/null >/dev/null 2>&1
+# A server left running on this prefix by an interrupted run is simply reused.
+wineserver -p </dev/null >/dev/null 2>&1 || true
 wine wineboot </dev/null >/dev/null 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
