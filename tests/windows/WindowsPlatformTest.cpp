@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 
 namespace zaprix::test {
 namespace {
@@ -19,7 +18,9 @@ using namespace zaprix::device;
 // The tests on Wine's devices skip themselves elsewhere; under the Wine runner a
 // skip would hide them, so there Wine must be recognised.
 TEST(WindowsPlatform, WineIsRecognisedUnderTheWineRunner) {
-    if (std::getenv("ZAPRIX_UNDER_WINE") == nullptr) GTEST_SKIP() << "not started by cmake/wine-run.sh";
+    if (::GetEnvironmentVariableA("ZAPRIX_UNDER_WINE", nullptr, 0) == 0) {
+        GTEST_SKIP() << "not started by cmake/wine-run.sh";
+    }
     EXPECT_TRUE(RunningUnderWine());
 }
 
