@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace zaprix::test {
@@ -91,6 +92,41 @@ TEST_F(WineRead, ReadOnTheFeatureHandleFailsAtOnce) {
     EXPECT_EQ(platform_.ReadFile(featureHandle, buffer.data(), 1000, &bytesRead, &overlapped), 0);
     EXPECT_EQ(buffer, before);
     EXPECT_NE(platform_.CloseHandle(featureHandle), 0);
+}
+
+// Wine's devices never complete a read, so a pipe stands in for a board that sends a
+// report: the backend opens and reads it like any other overlapped file. A read that
+// found nothing must not take the report that comes after it; the next read does.
+TEST(OverlappedRead, ReportAfterAFailedReadGoesToTheNextRead) {
+    const std::string name = "\\\\.\\pipe\\zaprix-windows-test-" + std::to_string(::GetCurrentProcessId());
+    const HANDLE board = ::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                            4096, 0, nullptr);
+    ASSERT_NE(board, INVALID_HANDLE_VALUE);
+    win::WindowsPlatform platform;
+    const Handle readHandle = OpenDevice(platform, name, FileFlags::Overlapped);
+    ASSERT_NE(readHandle, InvalidHandle);
+    OverlappedRecord overlapped;
+
+    std::vector<std::uint8_t> first(1001, Canary);
+    const auto untouched = first;
+    std::uint32_t bytesRead = 0;
+    EXPECT_EQ(platform.ReadFile(readHandle, first.data(), 1000, &bytesRead, &overlapped), 0);
+
+    std::vector<std::uint8_t> report(17);
+    for (std::size_t i = 0; i < report.size(); ++i) report[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    DWORD written = 0;
+    ASSERT_NE(::WriteFile(board, report.data(), static_cast<DWORD>(report.size()), &written, nullptr), FALSE);
+    ASSERT_EQ(written, report.size());
+
+    std::vector<std::uint8_t> second(1001, Canary);
+    ASSERT_NE(platform.ReadFile(readHandle, second.data(), 1000, &bytesRead, &overlapped), 0);
+    ASSERT_EQ(bytesRead, report.size());
+    EXPECT_TRUE(std::equal(report.begin(), report.end(), second.begin()));
+    EXPECT_TRUE(std::all_of(second.begin() + 17, second.end(), [](std::uint8_t b) { return b == Canary; }));
+    EXPECT_EQ(first, untouched) << "the failed read took the report";
+
+    EXPECT_NE(platform.CloseHandle(readHandle), 0);
+    ::CloseHandle(board);
 }
 
 }  // namespace
