@@ -42,4 +42,7 @@ fi
 wineserver -p </dev/null >/dev/null 2>&1 || true
 wine wineboot </dev/null >/dev/null 2>&1
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# Now and then (twice in some fifty runs here) Wine fails to start a program: it ends
+# at once, before main, with no output. Such a test is run once more; one that fails
+# twice fails the run.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2
