@@ -1,0 +1,169 @@
+// Every platform call of every scenario made to fail, one at a time, with the whole
+// application on real widgets. A scenario is run once to count its calls, then once
+// per call with that call failing; after each run the books must be clean, nothing
+// written that the user did not ask for, no verdict shown for a failed diagnostic,
+// and the next tick must bring the link back while the board is there.
+
+#include "Books.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace zaprix::test {
+namespace {
+
+using Frame = std::vector<std::uint8_t>;
+
+Frame Write(std::uint8_t command, std::uint8_t value) {
+    Frame frame(65, 0);
+    frame[1] = 0xEE;
+    frame[2] = command;
+    frame[3] = value;
+    return frame;
+}
+
+struct Scenario {
+    const char* name;
+    int boards;                         // boards plugged after a mouse, serials S1, S2...
+    std::function<void(Rig&)> prepare;  // brings the application to where the scenario starts
+    std::function<void(Rig&)> act;      // makes the calls that are swept
+    std::vector<Frame> asked;           // the setting writes the user's action asks for
+    bool endsTheRun = false;            // shutdown: no tick comes after it
+};
+
+constexpr DeviceId FirstBoard = 1;  // the mouse is 0
+
+void ClickSelftest(Rig& rig) { rig.Find<QPushButton>(QStringLiteral("Selftest"))->click(); }
+
+const std::vector<Scenario>& Scenarios() {
+    static const std::vector<Scenario> all = {
+        {"StartUpWithOneBoard", 1, [](Rig& r) { r.Create(); }, [](Rig& r) { r.window->Form_Load(); }, {}},
+        {"StartUpWithThreeBoards", 3, [](Rig& r) { r.Create(); }, [](Rig& r) { r.window->Form_Load(); }, {}},
+        {"DeviceSwitch", 3, [](Rig& r) { r.Start(); }, [](Rig& r) { r.UserPicks(QStringLiteral("SerNo"), 0); }, {}},
+        {"PanelLoad", 1, [](Rig& r) { r.Start(); }, [](Rig& r) { r.window->LoadDeviceSettings(); }, {}},
+        {"EncoderWrite", 1, [](Rig& r) { r.Start(); }, [](Rig& r) { r.UserPicks(QStringLiteral("Enc5"), 2); },
+         {Write(0x28, 0x04)}},
+        {"PulseWidthWrite", 1, [](Rig& r) { r.Start(); }, [](Rig& r) { r.UserPicks(QStringLiteral("Delay"), 11); },
+         {Write(0x40, 12)}},
+        {"InvertWrite", 1, [](Rig& r) { r.Start(); }, [](Rig& r) { r.UserClicks(QStringLiteral("Check1_9")); },
+         {Write(0x49, 0x00), Write(0x4A, 0x02), Write(0x4B, 0x00), Write(0x4C, 0x00)}},
+        {"RotaryPulseWrite", 1, [](Rig& r) { r.Start(); },
+         [](Rig& r) { r.UserClicks(QStringLiteral("RotaryPulse")); }, {Write(0x4D, 1)}},
+        {"RotaryStartWrite", 1, [](Rig& r) { r.Start(); },
+         [](Rig& r) { r.UserPicks(QStringLiteral("RotStart"), 9); }, {Write(0x4E, 9)}},
+        {"PollTick", 1, [](Rig& r) { r.Start(); }, [](Rig& r) { r.Tick(); }, {}},
+        {"Reconnection", 1,
+         [](Rig& r) {
+             r.Start();
+             r.platform.Unplug(FirstBoard);
+             r.Tick();
+             r.platform.Replug(FirstBoard);
+         },
+         [](Rig& r) { r.Tick(); }, {}},
+        // A failing verdict is on screen before the swept run: it must not stay there
+        // after a failed exchange either.
+        {"SelfDiagnostic", 1,
+         [](Rig& r) {
+             r.Start();
+             r.platform.Board(FirstBoard).selfTestVerdict = 7;
+             ClickSelftest(r);
+             r.platform.Board(FirstBoard).selfTestVerdict = 0;
+         },
+         ClickSelftest, {}},
+        {"Shutdown", 1, [](Rig& r) { r.Start(); }, [](Rig& r) { r.window->Form_Unload(); }, {}, true},
+    };
+    return all;
+}
+
+std::string SerialOf(Rig& rig, DeviceId id) {
+    std::string text;
+    for (const char16_t unit : *rig.platform.Interface(id).serialNumber) text.push_back(static_cast<char>(unit));
+    return text;
+}
+
+struct Sweep : ::testing::TestWithParam<Scenario> {
+    // The scenario with its n-th call failing (0: none): how many calls it made, and
+    // whether the failure was delivered. Counts the ticks on a link that came back
+    // without its report lengths.
+    void Run(std::uint64_t failing, std::size_t& callCount, bool& delivered) {
+        const Scenario& s = GetParam();
+        Rig rig;
+        rig.platform.Plug(device::sim::MakeMouse());
+        for (int i = 1; i <= s.boards; ++i) rig.AddBoard(u"S" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+        s.prepare(rig);
+        rig.platform.ClearCalls();
+        rig.platform.ClearFailures();
+        if (failing != 0) rig.platform.FailCallNumber(failing);
+        s.act(rig);
+
+        callCount = rig.platform.Calls().size();
+        delivered = failing != 0 && failing <= callCount && rig.platform.Calls()[failing - 1].injected;
+        if (failing == 0) {
+            EXPECT_EQ(rig.SettingWrites(), s.asked) << "the scenario does not do what it says";
+        }
+        ExpectOnlyTheLinksHandles(rig);
+        ExpectOnlyAskedWrites(rig, s.asked);
+        ExpectNoVerdictAfterAFailedExchange(rig);
+        if (s.endsTheRun) {
+            EXPECT_EQ(rig.platform.OpenDeviceHandleCount(), 0u);
+            return;
+        }
+        // The link comes back only through the timer's ticks: it must still run.
+        EXPECT_TRUE(rig.window->Timer()->isActive());
+
+        rig.platform.ClearFailures();
+        rig.platform.ClearCalls();
+        for (int tick = 1; tick <= 2; ++tick) {
+            SCOPED_TRACE("tick " + std::to_string(tick) + " after the run");
+            rig.Tick();
+            const auto& link = rig.window->Link();
+            ASSERT_TRUE(link.Connected);
+            EXPECT_TRUE(link.SettingsLoaded);
+            EXPECT_FALSE(link.SwitchPending);
+            EXPECT_EQ(SerialOf(rig, rig.platform.DeviceOf(link.FeatureHandle)),
+                      rig.List(QStringLiteral("SerNo"))->currentText().toStdString());
+            rig.ExpectCleanBooks();
+            if (link.Capabilities.FeatureReportByteLength != 65 || link.Capabilities.InputReportByteLength != 17) {
+                ++withoutLengths_;
+            }
+        }
+        EXPECT_TRUE(rig.SettingWrites().empty()) << "a tick wrote a setting";
+    }
+
+    int withoutLengths_ = 0;
+};
+
+TEST_P(Sweep, EveryCallFailingInTurn) {
+    std::size_t calls = 0;
+    bool delivered = false;
+    {
+        SCOPED_TRACE("no failure");
+        Run(0, calls, delivered);
+    }
+    ASSERT_GT(calls, 0u);
+    std::size_t failures = 0;
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + " failing");
+        std::size_t ignored = 0;
+        Run(n, ignored, delivered);
+        if (delivered) ++failures;
+        if (HasFatalFailure() || HasFailure()) break;  // the first failing point is the one to read
+    }
+    // Some calls cannot fail (the class GUID query) or fail before the failure is due
+    // (a call on a handle whose open failed): only delivered failures are counted.
+    std::printf("[ sweep    ] %-24s %4zu calls, %4zu failures delivered, %d runs whose link came back without report lengths\n",
+                GetParam().name, calls, failures, withoutLengths_ / 2);
+    RecordProperty("calls", static_cast<int>(calls));
+    RecordProperty("failures_delivered", static_cast<int>(failures));
+    EXPECT_GT(failures, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Sweep, ::testing::ValuesIn(Scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zaprix::test
