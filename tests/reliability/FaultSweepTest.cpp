@@ -1,8 +1,10 @@
 // Every platform call of every scenario made to fail, one at a time, with the whole
 // application on real widgets. A scenario is run once to count its calls, then once
-// per call with that call failing; after each run the books must be clean, nothing
-// written that the user did not ask for, no verdict shown for a failed diagnostic,
-// and the next tick must bring the link back while the board is there.
+// per call with that call failing, and once per call with every call from that one on
+// failing (the system stops answering in the middle of it); after each run the books
+// must be clean, nothing written that the user did not ask for, no verdict shown for
+// a failed diagnostic, and the next tick must bring the link back while the board is
+// there.
 
 #include "Books.h"
 
@@ -33,7 +35,12 @@ struct Scenario {
     std::function<void(Rig&)> act;      // makes the calls that are swept
     std::vector<Frame> asked;           // the setting writes the user's action asks for
     bool endsTheRun = false;            // shutdown: no tick comes after it
+    std::function<void(Rig&)> beforeRecovery = [](Rig&) {};  // the board comes back
 };
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+enum class Failing { One, AllFromThere };
 
 constexpr DeviceId FirstBoard = 1;  // the mouse is 0
 
@@ -56,6 +63,20 @@ const std::vector<Scenario>& Scenarios() {
         {"RotaryStartWrite", 1, [](Rig& r) { r.Start(); },
          [](Rig& r) { r.UserPicks(QStringLiteral("RotStart"), 9); }, {Write(0x4E, 9)}},
         {"PollTick", 1, [](Rig& r) { r.Start(); }, [](Rig& r) { r.Tick(); }, {}},
+        // A read that fails with the board still there: closed, listed, reopened and
+        // reloaded in the one tick.
+        {"LinkLossTick", 1,
+         [](Rig& r) {
+             r.Start();
+             r.platform.FailNext(Op::ReadFile);
+         },
+         [](Rig& r) { r.Tick(); }, {}},
+        {"UnplugTick", 1,
+         [](Rig& r) {
+             r.Start();
+             r.platform.Unplug(FirstBoard);
+         },
+         [](Rig& r) { r.Tick(); }, {}, false, [](Rig& r) { r.platform.Replug(FirstBoard); }},
         {"Reconnection", 1,
          [](Rig& r) {
              r.Start();
@@ -89,15 +110,19 @@ struct Sweep : ::testing::TestWithParam<Scenario> {
     // The scenario with its n-th call failing (0: none): how many calls it made, and
     // whether the failure was delivered. Counts the ticks on a link that came back
     // without its report lengths.
-    void Run(std::uint64_t failing, std::size_t& callCount, bool& delivered) {
+    void Run(std::uint64_t failing, Failing how, std::size_t& callCount, bool& delivered) {
         const Scenario& s = GetParam();
         Rig rig;
         rig.platform.Plug(device::sim::MakeMouse());
         for (int i = 1; i <= s.boards; ++i) rig.AddBoard(u"S" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
         s.prepare(rig);
         rig.platform.ClearCalls();
-        rig.platform.ClearFailures();
         if (failing != 0) rig.platform.FailCallNumber(failing);
+        // A failed run can make more calls than the good one (a load, a rescan): far
+        // more are failed than any run makes.
+        for (std::uint64_t n = failing + 1; how == Failing::AllFromThere && n < failing + 2000; ++n) {
+            rig.platform.FailCallNumber(n);
+        }
         s.act(rig);
 
         callCount = rig.platform.Calls().size();
@@ -117,6 +142,7 @@ struct Sweep : ::testing::TestWithParam<Scenario> {
 
         rig.platform.ClearFailures();
         rig.platform.ClearCalls();
+        s.beforeRecovery(rig);
         for (int tick = 1; tick <= 2; ++tick) {
             SCOPED_TRACE("tick " + std::to_string(tick) + " after the run");
             rig.Tick();
@@ -142,24 +168,29 @@ TEST_P(Sweep, EveryCallFailingInTurn) {
     bool delivered = false;
     {
         SCOPED_TRACE("no failure");
-        Run(0, calls, delivered);
+        Run(0, Failing::One, calls, delivered);
     }
     ASSERT_GT(calls, 0u);
-    std::size_t failures = 0;
-    for (std::uint64_t n = 1; n <= calls; ++n) {
-        SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + " failing");
-        std::size_t ignored = 0;
-        Run(n, ignored, delivered);
-        if (delivered) ++failures;
-        if (HasFatalFailure() || HasFailure()) break;  // the first failing point is the one to read
+    std::size_t failures[2] = {0, 0};
+    for (const Failing how : {Failing::One, Failing::AllFromThere}) {
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            SCOPED_TRACE((how == Failing::One ? "call " : "every call from ") + std::to_string(n) + " of " +
+                         std::to_string(calls) + " failing");
+            std::size_t ignored = 0;
+            Run(n, how, ignored, delivered);
+            if (delivered) ++failures[how == Failing::One ? 0 : 1];
+            if (HasFailure()) return;  // the first failing point is the one to read
+        }
     }
     // Some calls cannot fail (the class GUID query) or fail before the failure is due
     // (a call on a handle whose open failed): only delivered failures are counted.
-    std::printf("[ sweep    ] %-24s %4zu calls, %4zu failures delivered, %d runs whose link came back without report lengths\n",
-                GetParam().name, calls, failures, withoutLengths_ / 2);
+    std::printf("[ sweep    ] %-24s %4zu calls: %4zu single failures delivered, %4zu from-there-on; "
+                "%d runs whose link came back without report lengths\n",
+                GetParam().name, calls, failures[0], failures[1], withoutLengths_ / 2);
     RecordProperty("calls", static_cast<int>(calls));
-    RecordProperty("failures_delivered", static_cast<int>(failures));
-    EXPECT_GT(failures, 0u);
+    RecordProperty("single_failures_delivered", static_cast<int>(failures[0]));
+    RecordProperty("from_there_on_failures_delivered", static_cast<int>(failures[1]));
+    EXPECT_GT(failures[0], 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, Sweep, ::testing::ValuesIn(Scenarios()),

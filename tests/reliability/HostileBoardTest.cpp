@@ -37,6 +37,8 @@ std::vector<Lengths> LengthCases() {
     return cases;
 }
 
+void PrintTo(const Lengths& l, std::ostream* os) { *os << "input " << l.input << ", feature " << l.feature; }
+
 struct HostileLengths : ::testing::TestWithParam<Lengths> {};
 
 TEST_P(HostileLengths, StartLoadWriteTickAndDiagnose) {
@@ -160,6 +162,8 @@ const Strings StringCases[] = {
      "", "", false},
 };
 
+void PrintTo(const Strings& s, std::ostream* os) { *os << s.name; }
+
 struct HostileStrings : ::testing::TestWithParam<Strings> {};
 
 TEST_P(HostileStrings, ListedAndShownWithinTheirBuffers) {
@@ -241,6 +245,8 @@ const Machine Machines[] = {
     {"FiveHundredBoards", 500, [](int) { return true; }},
     {"ThreeBoardsAmongFiveHundred", 500, [](int p) { return p == 0 || p == 250 || p == 499; }},
 };
+
+void PrintTo(const Machine& m, std::ostream* os) { *os << m.name; }
 
 struct CrowdedMachine : ::testing::TestWithParam<Machine> {};
 
