@@ -230,6 +230,14 @@ TEST(HostilePages, EveryValueInEveryField) {
             EXPECT_EQ(rig.Box(QStringLiteral("Check1_%1").arg(box))->isChecked(), ((v >> (box % 8)) & 1) != 0);
         }
     }
+    // The panel still takes the user's changes, the ticks and the diagnostic.
+    rig.platform.ClearCalls();
+    rig.UserPicks(QStringLiteral("Delay"), 24);
+    EXPECT_EQ(rig.SettingWrites().size(), 1u);
+    EXPECT_EQ(board.Register(0x40), 25);
+    for (int tick = 0; tick < 3; ++tick) rig.Tick();
+    rig.Find<QPushButton>(QStringLiteral("Selftest"))->click();
+    EXPECT_EQ(rig.Label(QStringLiteral("TestResult"))->text().toStdString(), "Passed");
     rig.ExpectCleanBooks();
 }
 
