@@ -44,10 +44,10 @@ struct HostileLengths : ::testing::TestWithParam<Lengths> {};
 TEST_P(HostileLengths, StartLoadWriteTickAndDiagnose) {
     const auto [input, feature] = GetParam();
     Rig rig;
-    SimInterface spec = device::sim::MakeBoard(u"H1");
-    spec.inputReportByteLength = input;
-    spec.featureReportByteLength = feature;
-    const DeviceId id = rig.AddBoard(spec);
+    SimInterface hostile = device::sim::MakeBoard(u"H1");
+    hostile.inputReportByteLength = input;
+    hostile.featureReportByteLength = feature;
+    const DeviceId id = rig.AddBoard(hostile);
     auto& board = rig.platform.Board(id);
     board.SetEncoderMode(16, 0x08);  // the last byte of the encoder page, byte 32
     board.SetRegister(0x4E, 9);      // the last byte of the general page, byte 16
@@ -169,9 +169,9 @@ struct HostileStrings : ::testing::TestWithParam<Strings> {};
 TEST_P(HostileStrings, ListedAndShownWithinTheirBuffers) {
     const Strings& c = GetParam();
     Rig rig;
-    SimInterface spec = device::sim::MakeBoard(u"S");
-    c.shape(spec);
-    rig.AddBoard(spec);
+    SimInterface hostile = device::sim::MakeBoard(u"S");
+    c.shape(hostile);
+    rig.AddBoard(hostile);
     rig.Start();
     ASSERT_EQ(rig.window->Link().Connected, c.connects);
     if (c.connects) {

@@ -34,10 +34,10 @@ TEST(RandomLife, MixedEventsKeepTheBooksAndWriteOnlyWhatWasAsked) {
         const std::uint16_t featureLengths[] = {65, 3, 16, 1000};
         const std::uint16_t inputLengths[] = {17, 1, 33, 1000};
         for (int b = 0; b < 4; ++b) {
-            auto spec = device::sim::MakeBoard(u"R" + std::u16string(1, static_cast<char16_t>(u'1' + b)));
-            spec.featureReportByteLength = featureLengths[b];
-            spec.inputReportByteLength = inputLengths[b];
-            boards.push_back(rig.AddBoard(spec));
+            auto odd = device::sim::MakeBoard(u"R" + std::u16string(1, static_cast<char16_t>(u'1' + b)));
+            odd.featureReportByteLength = featureLengths[b];
+            odd.inputReportByteLength = inputLengths[b];
+            boards.push_back(rig.AddBoard(odd));
         }
         rig.Start();
 
