@@ -1,7 +1,9 @@
 // Every platform call of every scenario made to fail, one at a time, with the whole
 // application on real widgets. A scenario is run once to count its calls, then once
-// per call with that call failing, and once per call with every call from that one on
-// failing (the system stops answering in the middle of it); after each run the books
+// per call with that call failing, once per call with every call from that one on
+// failing (the system stops answering in the middle of it), and once per kind of call
+// it makes with every call of that kind failing (a board that never answers one
+// request); after each run the books
 // must be clean, nothing written that the user did not ask for, no verdict shown for
 // a failed diagnostic, and the next tick must bring the link back while the board is
 // there.
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -40,7 +43,7 @@ struct Scenario {
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
-enum class Failing { One, AllFromThere };
+enum class Failing { One, AllFromThere, OneKindAlways };
 
 constexpr DeviceId FirstBoard = 1;  // the mouse is 0
 
@@ -107,9 +110,9 @@ std::string SerialOf(Rig& rig, DeviceId id) {
 }
 
 struct Sweep : ::testing::TestWithParam<Scenario> {
-    // The scenario with its n-th call failing (0: none): how many calls it made, and
-    // whether the failure was delivered. Counts the ticks on a link that came back
-    // without its report lengths.
+    // The scenario with its n-th call failing (0: none), or with every call of the n-th
+    // kind failing: how many calls it made, and whether a failure was delivered.
+    // Counts the ticks on a link that came back without its report lengths.
     void Run(std::uint64_t failing, Failing how, std::size_t& callCount, bool& delivered) {
         const Scenario& s = GetParam();
         Rig rig;
@@ -117,7 +120,11 @@ struct Sweep : ::testing::TestWithParam<Scenario> {
         for (int i = 1; i <= s.boards; ++i) rig.AddBoard(u"S" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
         s.prepare(rig);
         rig.platform.ClearCalls();
-        if (failing != 0) rig.platform.FailCallNumber(failing);
+        if (how == Failing::OneKindAlways) {
+            rig.platform.FailAlways(static_cast<Op>(failing));
+        } else if (failing != 0) {
+            rig.platform.FailCallNumber(failing);
+        }
         // A failed run can make more calls than the good one (a load, a rescan): far
         // more are failed than any run makes.
         for (std::uint64_t n = failing + 1; how == Failing::AllFromThere && n < failing + 2000; ++n) {
@@ -126,8 +133,14 @@ struct Sweep : ::testing::TestWithParam<Scenario> {
         s.act(rig);
 
         callCount = rig.platform.Calls().size();
-        delivered = failing != 0 && failing <= callCount && rig.platform.Calls()[failing - 1].injected;
-        if (failing == 0) {
+        const auto& calls = rig.platform.Calls();
+        delivered = how == Failing::OneKindAlways
+                        ? std::any_of(calls.begin(), calls.end(),
+                                      [failing](const CallRecord& c) {
+                                          return c.injected && c.op == static_cast<Op>(failing);
+                                      })
+                        : failing != 0 && failing <= callCount && calls[failing - 1].injected;
+        if (failing == 0 && how == Failing::One) {
             EXPECT_EQ(rig.SettingWrites(), s.asked) << "the scenario does not do what it says";
         }
         ExpectOnlyTheLinksHandles(rig);
@@ -182,14 +195,23 @@ TEST_P(Sweep, EveryCallFailingInTurn) {
             if (HasFailure()) return;  // the first failing point is the one to read
         }
     }
+    std::size_t kinds = 0;
+    for (int op = 0; op <= static_cast<int>(Op::ReadFile); ++op) {
+        SCOPED_TRACE(std::string("every ") + device::sim::OpName(static_cast<Op>(op)) + " failing");
+        std::size_t ignored = 0;
+        Run(static_cast<std::uint64_t>(op), Failing::OneKindAlways, ignored, delivered);
+        if (delivered) ++kinds;
+        if (HasFailure()) return;
+    }
     // Some calls cannot fail (the class GUID query) or fail before the failure is due
     // (a call on a handle whose open failed): only delivered failures are counted.
-    std::printf("[ sweep    ] %-24s %4zu calls: %4zu single failures delivered, %4zu from-there-on; "
-                "%d runs whose link came back without report lengths\n",
-                GetParam().name, calls, failures[0], failures[1], withoutLengths_ / 2);
+    std::printf("[ sweep    ] %-24s %4zu calls: %4zu single failures delivered, %4zu from-there-on, %2zu kinds "
+                "always; %d runs whose link came back without report lengths\n",
+                GetParam().name, calls, failures[0], failures[1], kinds, withoutLengths_ / 2);
     RecordProperty("calls", static_cast<int>(calls));
     RecordProperty("single_failures_delivered", static_cast<int>(failures[0]));
     RecordProperty("from_there_on_failures_delivered", static_cast<int>(failures[1]));
+    RecordProperty("kinds_always_failing_delivered", static_cast<int>(kinds));
     EXPECT_GT(failures[0], 0u);
 }
 
