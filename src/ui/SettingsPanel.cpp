@@ -26,6 +26,7 @@ SettingsPanel::SettingsPanel(device::HidPlatform& platform, app::DeviceLink& lin
 
 void SettingsPanel::Reset() {
     link_.SettingsLoaded = false;
+    invertKnown_.fill(false);
     c_.lblManuf->setText(QString());
     c_.lblProduct->setText(QString());
     c_.lblVersion->setText(QString());
@@ -126,7 +127,9 @@ void SettingsPanel::ApplyPage(const std::vector<std::uint8_t>& page) {
     case protocol::PageKind::General: {
         const protocol::GeneralPageValues values = protocol::DecodeGeneralPage(page);
         for (std::size_t box = 0; box < values.invert.size(); ++box) {
-            if (values.invert[box]) c_.Check1[box]->SetValue(*values.invert[box]);
+            if (!values.invert[box]) continue;
+            c_.Check1[box]->SetValue(*values.invert[box]);
+            invertKnown_[box / 8] = true;
         }
         if (values.delaySelection) c_.Delay->SetListIndex(*values.delaySelection);
         if (values.rotStartSelection) c_.RotStart->SetListIndex(*values.rotStartSelection);
@@ -171,9 +174,14 @@ void SettingsPanel::RotStart_Click() {
     SendSetting(protocol::SetRotaryStart, protocol::RotaryStartValue(c_.RotStart->ListIndex()));
 }
 
-void SettingsPanel::Check1_Click(int) {
-    // Whichever box changed, all 32 go to the board, as four reports in one frame.
-    if (!MayWrite()) return;
+void SettingsPanel::Check1_Click(int box) {
+    // Whichever box changed, all 32 go to the board, as four reports in one frame:
+    // all that the panel holds from the board, that is. A byte whose general page
+    // never came (all reads failed, or a feature report too short to carry it) shows
+    // boxes the board never set; writing it would wipe the board's own inversions,
+    // so only the clicked box's byte goes with the ones read back.
+    if (!MayWrite() || box < 0 || box >= 32) return;
+    invertKnown_[static_cast<std::size_t>(box / 8)] = true;
     std::array<bool, 32> ticked{};
     for (std::size_t box = 0; box < ticked.size(); ++box) ticked[box] = c_.Check1[box]->Value();
     const std::array<std::uint8_t, 4> bytes = protocol::InvertBytes(ticked);
@@ -181,6 +189,7 @@ void SettingsPanel::Check1_Click(int) {
     auto frame = protocol::SettingWrite(length, protocol::SetInvertMaskFirst, bytes[0]);
     if (!frame) return;
     for (std::size_t j = 0; j < bytes.size(); ++j) {
+        if (!invertKnown_[j]) continue;
         (*frame)[2] = static_cast<std::uint8_t>(protocol::SetInvertMaskFirst + j);
         (*frame)[3] = bytes[j];
         link_.LastResult = platform_.HidD_SetFeature(link_.FeatureHandle, frame->data(), length);

@@ -57,6 +57,9 @@ private:
     device::HidPlatform& platform_;
     app::DeviceLink& link_;
     PanelControls c_;
+    // Which invert bytes the panel holds from the board since the last load: read
+    // from a general page, or set by the user's own click. Only those are written.
+    std::array<bool, 4> invertKnown_{};
 };
 
 }  // namespace zaprix::ui

@@ -130,9 +130,14 @@ TEST(RandomLife, MixedEventsKeepTheBooksAndWriteOnlyWhatWasAsked) {
             ExpectNoVerdictAfterAFailedExchange(rig);
             const auto writes = rig.SettingWrites();
             EXPECT_LE(writes.size(), asked.commands.size()) << "a setting was written that no user action asked for";
-            for (std::size_t i = 0; i < writes.size() && i < asked.commands.size(); ++i) {
-                EXPECT_EQ(writes[i][2], asked.commands[i]);
-                EXPECT_EQ(writes[i].size(), rig.window->Link().Capabilities.FeatureReportByteLength);
+            // The writes are the asked commands in their order, some perhaps left out
+            // (an invert byte the board never sent is not written).
+            std::size_t next = 0;
+            for (const auto& frame : writes) {
+                while (next < asked.commands.size() && asked.commands[next] != frame[2]) ++next;
+                EXPECT_LT(next, asked.commands.size()) << "unasked or out-of-order write of command " << int(frame[2]);
+                ++next;
+                EXPECT_EQ(frame.size(), rig.window->Link().Capabilities.FeatureReportByteLength);
             }
             if (HasFailure()) return;
         }

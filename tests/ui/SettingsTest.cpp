@@ -107,6 +107,33 @@ TEST_F(Settings, AnyInvertBoxSendsTheWholeGroupOfFour) {
     EXPECT_FALSE(Board().Inverted(32));
 }
 
+TEST_F(Settings, InvertBytesTheBoardNeverSentAreNotWrittenOver) {
+    // A feature report of 12 bytes carries only the first invert byte of the page.
+    auto spec = device::sim::MakeBoard(u"S1");
+    spec.featureReportByteLength = 12;
+    id = rig.AddBoard(spec);
+    Board().SetInverted(20, true);
+    Board().SetInverted(2, true);
+    rig.Start();
+    ASSERT_TRUE(rig.Box(QStringLiteral("Check1_1"))->isChecked());
+    rig.platform.ClearCalls();
+    rig.UserClicks(QStringLiteral("Check1_3"));
+    EXPECT_EQ(rig.SentFeatures(), std::vector<Frame>{Write(0x49, 0x0A, 12)});
+    EXPECT_TRUE(Board().Inverted(20));
+
+    // With no general page at all, the clicked box's byte goes alone, from then on.
+    Rig blind;
+    const auto other = blind.AddBoard(u"S2");
+    blind.platform.Board(other).SetInverted(32, true);
+    blind.platform.FailAlways(Op::HidD_GetFeature);
+    blind.Start();
+    blind.platform.ClearCalls();
+    blind.UserClicks(QStringLiteral("Check1_9"));
+    blind.UserClicks(QStringLiteral("Check1_0"));
+    EXPECT_EQ(blind.SentFeatures(), (std::vector<Frame>{Write(0x4A, 0x02), Write(0x49, 0x01), Write(0x4A, 0x02)}));
+    EXPECT_TRUE(blind.platform.Board(other).Inverted(32));
+}
+
 TEST_F(Settings, AWrittenSettingComesBackOnTheNextLoad) {
     StartWithBoard();
     rig.UserPicks(QStringLiteral("Enc7"), 2);
