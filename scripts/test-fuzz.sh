@@ -21,6 +21,7 @@ rm -rf "$build/findings" "$build/corpus"
 mkdir -p "$build/findings"
 
 failed=()
+passed=0
 for binary in "$build"/fuzz_*; do
   target="${binary##*/fuzz_}"
   seeds="$root/fuzz/corpus/$target"
@@ -31,10 +32,12 @@ for binary in "$build"/fuzz_*; do
       -artifact_prefix="$build/findings/$target-" "$work" "$seeds" >"$log" 2>&1; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
     echo "fuzz: $target: ${runs:-?} executions in ${seconds} s, no finding"
+    passed=$((passed + 1))
   else
     echo "fuzz: $target: FINDING, see $log" >&2
     tail -n 40 "$log" >&2
     failed+=("$target")
   fi
 done
+echo "fuzz: $passed passed, ${#failed[@]} failed"
 [[ ${#failed[@]} -eq 0 ]] || { echo "fuzz: findings in ${failed[*]}" >&2; exit 1; }
