@@ -150,9 +150,9 @@ TEST_F(Monitor, ReportLengthsFromTheBoard) {
     for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 8}, Case{9, 64}, Case{17, 128}, Case{64, 128}}) {
         SCOPED_TRACE(c.length);
         Rig one;
-        auto spec = device::sim::MakeBoard(u"L");
-        spec.inputReportByteLength = c.length;
-        const auto board = one.AddBoard(spec);
+        auto desc = device::sim::MakeBoard(u"L");
+        desc.inputReportByteLength = c.length;
+        const auto board = one.AddBoard(desc);
         one.Start();
         one.platform.Board(board).SetButtonBytes(Buttons({{0, 0xFF}, {15, 0xFF}}));
         if (c.length == 0) one.platform.Board(board).QueueRead(Bytes(5, 0xFF));  // bytes, but no report

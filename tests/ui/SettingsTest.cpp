@@ -109,9 +109,9 @@ TEST_F(Settings, AnyInvertBoxSendsTheWholeGroupOfFour) {
 
 TEST_F(Settings, InvertBytesTheBoardNeverSentAreNotWrittenOver) {
     // A feature report of 12 bytes carries only the first invert byte of the page.
-    auto spec = device::sim::MakeBoard(u"S1");
-    spec.featureReportByteLength = 12;
-    id = rig.AddBoard(spec);
+    auto desc = device::sim::MakeBoard(u"S1");
+    desc.featureReportByteLength = 12;
+    id = rig.AddBoard(desc);
     Board().SetInverted(20, true);
     Board().SetInverted(2, true);
     rig.Start();
@@ -313,9 +313,9 @@ TEST_F(Settings, AllEightReadsFailingLeavesTheDefaultsAndTheLoadStillCompletes) 
 
 TEST_F(Settings, ShortFeatureReportsDecodeOnlyTheFieldsInside) {
     Rig one;
-    auto spec = device::sim::MakeBoard(u"S");
-    spec.featureReportByteLength = 16;  // the general page's byte 16 lies outside
-    const auto board = one.AddBoard(spec);
+    auto desc = device::sim::MakeBoard(u"S");
+    desc.featureReportByteLength = 16;  // the general page's byte 16 lies outside
+    const auto board = one.AddBoard(desc);
     auto& b = one.platform.Board(board);
     b.SetRegister(0x40, 2);
     b.SetRegister(0x4E, 9);

@@ -94,7 +94,7 @@ void SimulatedPlatform::Replug(DeviceId device) { devices_.at(static_cast<std::s
 bool SimulatedPlatform::IsPlugged(DeviceId device) const {
     return devices_.at(static_cast<std::size_t>(device)).plugged;
 }
-SimInterface& SimulatedPlatform::Interface(DeviceId device) { return devices_.at(static_cast<std::size_t>(device)).spec; }
+SimInterface& SimulatedPlatform::Interface(DeviceId device) { return devices_.at(static_cast<std::size_t>(device)).desc; }
 SimulatedBoard& SimulatedPlatform::Board(DeviceId device) { return *Interface(device).board; }
 std::string SimulatedPlatform::PathOf(DeviceId device) const {
     return devices_.at(static_cast<std::size_t>(device)).path;
@@ -404,9 +404,9 @@ Result SimulatedPlatform::HidD_GetAttributes(Handle handle, HidAttributes& attri
         ++recordSizeErrors_;
         return 0;
     }
-    attributes.VendorID = device->spec.vendorId;
-    attributes.ProductID = device->spec.productId;
-    attributes.VersionNumber = device->spec.versionNumber;
+    attributes.VendorID = device->desc.vendorId;
+    attributes.ProductID = device->desc.productId;
+    attributes.VersionNumber = device->desc.versionNumber;
     return call.result = 1;
 }
 
@@ -420,7 +420,7 @@ Result SimulatedPlatform::StringQuery(Op op, Handle handle, const std::optional<
         call.injected = true;
         return 0;
     }
-    const auto& text = device->spec.*field;
+    const auto& text = device->desc.*field;
     if (!text) return 0;
     CopyString(*text, buffer, bufferLength);
     return call.result = 1;
@@ -475,12 +475,12 @@ Result SimulatedPlatform::HidP_GetCaps(PreparsedHandle preparsed, HidCaps& caps)
         call.injected = true;
         return 0;
     }
-    const SimInterface& spec = devices_.at(static_cast<std::size_t>(call.device)).spec;
+    const SimInterface& desc = devices_.at(static_cast<std::size_t>(call.device)).desc;
     caps = HidCaps{};
     caps.Usage = 0x05;  // game pad
     caps.UsagePage = 0x01;
-    caps.InputReportByteLength = spec.inputReportByteLength;
-    caps.FeatureReportByteLength = spec.featureReportByteLength;
+    caps.InputReportByteLength = desc.inputReportByteLength;
+    caps.FeatureReportByteLength = desc.featureReportByteLength;
     return call.result = 1;
 }
 
@@ -534,8 +534,8 @@ Result SimulatedPlatform::HidD_SetFeature(Handle handle, void* report, std::uint
         return 0;
     }
     // The HID class driver takes reports of exactly the device's feature length.
-    if (!device->spec.board || reportLength == 0 || reportLength != device->spec.featureReportByteLength) return 0;
-    return call.result = device->spec.board->SetFeature(call.data) ? 1 : 0;
+    if (!device->desc.board || reportLength == 0 || reportLength != device->desc.featureReportByteLength) return 0;
+    return call.result = device->desc.board->SetFeature(call.data) ? 1 : 0;
 }
 
 Result SimulatedPlatform::HidD_GetFeature(Handle handle, void* report, std::uint32_t reportLength) {
@@ -547,9 +547,9 @@ Result SimulatedPlatform::HidD_GetFeature(Handle handle, void* report, std::uint
         call.injected = true;
         return 0;
     }
-    if (!device->spec.board || reportLength == 0 || reportLength != device->spec.featureReportByteLength) return 0;
+    if (!device->desc.board || reportLength == 0 || reportLength != device->desc.featureReportByteLength) return 0;
     const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(report), reportLength);
-    if (!device->spec.board->GetFeature(out)) return 0;
+    if (!device->desc.board->GetFeature(out)) return 0;
     call.data.assign(out.begin(), out.end());
     return call.result = 1;
 }
@@ -565,9 +565,9 @@ Result SimulatedPlatform::ReadFile(Handle handle, void* buffer, std::uint32_t by
         call.injected = true;
         return 0;
     }
-    if (!device->spec.board) return 0;
+    if (!device->desc.board) return 0;
     const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(buffer), bytesToRead);
-    const std::size_t delivered = device->spec.board->ReadInput(out, device->spec.inputReportByteLength);
+    const std::size_t delivered = device->desc.board->ReadInput(out, device->desc.inputReportByteLength);
     if (delivered == 0) return 0;  // nothing queued: the read is left pending
     if (bytesRead != nullptr) *bytesRead = static_cast<std::uint32_t>(delivered);
     call.data.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(delivered));

@@ -177,7 +177,7 @@ private:
         std::vector<DeviceId> snapshot;  // a set's interfaces, as present when it was made
     };
     struct Device {
-        SimInterface spec;
+        SimInterface desc;
         std::string path;
         bool plugged = true;
     };
