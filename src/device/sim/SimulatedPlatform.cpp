@@ -66,8 +66,8 @@ SimInterface MakeBoard(std::u16string serial) {
 
 SimInterface MakeMouse() {
     SimInterface mouse;
-    mouse.vendorId = 0x046D;
-    mouse.productId = 0xC077;
+    mouse.vendorId = 0x7A7A;
+    mouse.productId = 0x0001;
     mouse.versionNumber = 0x7200;
     mouse.serialNumber = std::nullopt;
     mouse.manufacturer = u"Optical";
