@@ -38,20 +38,21 @@ void LinkController::Unload() {
     view_.SetTimerEnabled(false);
     link_.ScanComplete = false;
     if (link_.Connected) {
-        link_.LastResult = platform_.CloseHandle(link_.FeatureHandle);
-        link_.FeatureHandle = device::InvalidHandle;
-        link_.LastResult = platform_.CloseHandle(link_.ReadHandle);
-        link_.ReadHandle = device::InvalidHandle;
+        CloseBoardHandles();
         link_.Connected = false;
     }
 }
 
-void LinkController::Teardown() {
-    link_.Connected = false;
+void LinkController::CloseBoardHandles() {
     link_.LastResult = platform_.CloseHandle(link_.FeatureHandle);
     link_.FeatureHandle = device::InvalidHandle;
     link_.LastResult = platform_.CloseHandle(link_.ReadHandle);
     link_.ReadHandle = device::InvalidHandle;
+}
+
+void LinkController::Teardown() {
+    link_.Connected = false;
+    CloseBoardHandles();
     view_.SetTimerInterval(ReconnectInterval);
     link_.SettingsLoaded = false;
 }

@@ -26,6 +26,9 @@ public:
     void Teardown();
 
 private:
+    // The feature handle, then the read handle; each is forgotten once closed.
+    void CloseBoardHandles();
+
     device::HidPlatform& platform_;
     DeviceLink& link_;
     LinkView& view_;

@@ -68,8 +68,7 @@ DropDownList* MakeList(QWidget* parent, const char* name, double left, double to
 
 QPlainTextEdit* MakeTextBox(QWidget* parent, const char* name, const char* text, double left, double top,
                             double width, double height) {
-    auto* box = Designed(new QPlainTextEdit(QString::fromLatin1(text), parent), name, true, left, top, width, height);
-    return box;
+    return Designed(new QPlainTextEdit(QString::fromLatin1(text), parent), name, true, left, top, width, height);
 }
 
 }  // namespace

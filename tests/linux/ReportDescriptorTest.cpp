@@ -1,3 +1,4 @@
+#include "BoardDescriptor.h"
 #include "device/linux/ReportDescriptor.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The board: a joystick of 128 buttons, 64 bytes of vendor feature report, no IDs.
-const Bytes BoardDescriptor = {
-    0x05, 0x01, 0x09, 0x04, 0xA1, 0x01,              // Generic Desktop, Joystick, Application
-    0x05, 0x09, 0x19, 0x01, 0x29, 0x80, 0x15, 0x00,  // Button 1..128, logical 0..1
-    0x25, 0x01, 0x75, 0x01, 0x95, 0x80, 0x81, 0x02,  // 128 x 1 bit, Input
-    0x06, 0x00, 0xFF, 0x09, 0x01, 0x15, 0x00, 0x26,  // vendor page, usage 1, logical 0..255
-    0xFF, 0x00, 0x75, 0x08, 0x95, 0x40, 0xB1, 0x02,  // 64 x 8 bits, Feature
-    0xC0};
+const Bytes BoardDescriptor(test::BoardReportDescriptor.begin(), test::BoardReportDescriptor.end());
 
 struct Case {
     std::string name;

@@ -1,5 +1,7 @@
 #include "UhidBoard.h"
 
+#include "../BoardDescriptor.h"
+
 #include <fcntl.h>
 #include <linux/uhid.h>
 #include <poll.h>
@@ -17,24 +19,11 @@ namespace zaprix::vmtest {
 
 namespace {
 
-constexpr std::uint8_t Descriptor[] = {
-    0x05, 0x01, 0x09, 0x04, 0xA1, 0x01,              // Generic Desktop, Joystick, Application
-    0x05, 0x09, 0x19, 0x01, 0x29, 0x80, 0x15, 0x00,  // Button 1..128, logical 0..1
-    0x25, 0x01, 0x75, 0x01, 0x95, 0x80, 0x81, 0x02,  // 128 x 1 bit, Input
-    0x06, 0x00, 0xFF, 0x09, 0x01, 0x15, 0x00, 0x26,  // vendor page, usage 1, logical 0..255
-    0xFF, 0x00, 0x75, 0x08, 0x95, 0x40, 0xB1, 0x02,  // 64 x 8 bits, Feature
-    0xC0};
-
 constexpr std::size_t FeatureLength = 65;  // the ID byte and 64 bytes, as the host sees it
 constexpr int ReportIntervalMs = 5;
 constexpr std::uint16_t BusUsb = 0x03;
 
 }  // namespace
-
-const std::uint8_t* BoardReportDescriptor(std::size_t& size) {
-    size = sizeof Descriptor;
-    return Descriptor;
-}
 
 UhidBoard::UhidBoard(UhidIdentity identity) : identity_(std::move(identity)) {
     fd_ = ::open("/dev/uhid", O_RDWR | O_CLOEXEC);
@@ -67,8 +56,8 @@ bool UhidBoard::Create() {
     std::snprintf(reinterpret_cast<char*>(req.name), sizeof req.name, "%s", identity_.name.c_str());
     std::snprintf(reinterpret_cast<char*>(req.uniq), sizeof req.uniq, "%s", identity_.serial.c_str());
     std::snprintf(reinterpret_cast<char*>(req.phys), sizeof req.phys, "zaprix-vm/%s", identity_.serial.c_str());
-    req.rd_size = sizeof Descriptor;
-    std::memcpy(req.rd_data, Descriptor, sizeof Descriptor);
+    req.rd_size = test::BoardReportDescriptor.size();
+    std::memcpy(req.rd_data, test::BoardReportDescriptor.data(), test::BoardReportDescriptor.size());
     req.bus = BusUsb;
     req.vendor = identity_.vendor;
     req.product = identity_.product;

@@ -62,8 +62,4 @@ private:
     std::thread thread_;
 };
 
-// The board's report descriptor: 128 buttons in, 64 bytes of vendor feature report,
-// no report IDs. Windows states its lengths as 17 and 65.
-[[nodiscard]] const std::uint8_t* BoardReportDescriptor(std::size_t& size);
-
 }  // namespace zaprix::vmtest
