@@ -18,7 +18,8 @@ constexpr std::uint32_t AttributesRecordSize = 12;
 void PassSetup(HidPlatform& platform, HidLink& link, ClassGuid& hidGuid) {
     link.SecurityAttributes.nLength = platform.SecurityRecordSize();
     link.SecurityAttributes.lpSecurityDescriptor = nullptr;
-    link.SecurityAttributes.bInheritHandle = true;
+    // The program starts no child, and none should ever get the board's handles.
+    link.SecurityAttributes.bInheritHandle = false;
     link.EnumerationEnded = false;
     platform.HidD_GetHidGuid(hidGuid);
     link.DeviceInfoSet = platform.SetupDiGetClassDevsA(hidGuid, Digcf::Present | Digcf::DeviceInterface);

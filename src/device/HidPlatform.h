@@ -87,6 +87,14 @@ namespace FileFlags {
 inline constexpr std::uint32_t None = 0;
 inline constexpr std::uint32_t Overlapped = 0x40000000u;
 }  // namespace FileFlags
+// What GetLastError gives after a failed call, by the system's own numbers.
+namespace ErrorCode {
+inline constexpr std::uint32_t None = 0;
+inline constexpr std::uint32_t InvalidHandle = 6;
+inline constexpr std::uint32_t GeneralFailure = 31;
+inline constexpr std::uint32_t IoPending = 997;             // nothing queued yet; the device is still there
+inline constexpr std::uint32_t DeviceNotConnected = 1167;  // the device is gone
+}  // namespace ErrorCode
 
 class HidPlatform {
 public:
@@ -137,14 +145,20 @@ public:
                                               const char* name) = 0;
 
     // Both are handed a buffer of at least reportLength bytes, report ID in byte 0.
+    // After a successful get, the bytes past what the board sent are zero: a short
+    // answer never leaves the buffer's earlier content looking like the board's.
     [[nodiscard]] virtual Result HidD_SetFeature(Handle device, void* report, std::uint32_t reportLength) = 0;
     [[nodiscard]] virtual Result HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) = 0;
 
     // A non-zero result means the read completed and bytesRead holds what it
     // delivered: whole input reports back to back, each with its report-ID byte.
-    // A read that cannot complete at once gives zero.
+    // A read that cannot complete at once gives zero, and GetLastError then tells
+    // why: IoPending when nothing that fits is queued on a device still there, any
+    // other code (DeviceNotConnected when it is gone) when the read failed.
     [[nodiscard]] virtual Result ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead,
                                           std::uint32_t* bytesRead, OverlappedRecord* overlapped) = 0;
+    // The reason for the last failed ReadFile on this platform.
+    [[nodiscard]] virtual std::uint32_t GetLastError() const = 0;
 
     static void RtlMoveMemory(void* destination, const void* source, std::size_t length) {
         std::memmove(destination, source, length);

@@ -44,7 +44,11 @@ void InputPoller::PollInputReport() {
             clearText2_();
             PaintButtons(buttons.data(), buttons.size());
         }
-        if (link_.LastResult == 0 || link_.SwitchPending) {
+        // A read that found nothing queued (a board that reports only changes, or a
+        // report too long for the read) leaves a board that is still there; only a
+        // read that failed otherwise has lost it.
+        const bool lost = link_.LastResult == 0 && platform_.GetLastError() != device::ErrorCode::IoPending;
+        if (lost || link_.SwitchPending) {
             controller_.Teardown();
         } else {
             view_.SetTimerInterval(app::PollInterval);

@@ -106,18 +106,23 @@ void SettingsPanel::LoadDeviceSettings() {
 
 void SettingsPanel::ReadBackSettings() {
     const std::uint16_t length = link_.Capabilities.FeatureReportByteLength;
+    bool requestFailed = false;
     if (auto request = protocol::ReadSettingsRequestFrame(length)) {
         link_.LastResult = platform_.HidD_SetFeature(link_.FeatureHandle, request->data(), length);
+        requestFailed = link_.LastResult == 0;
     }
     c_.Text1->clear();
+    // A board that stopped answering holds the window for the system's whole control
+    // timeout on each exchange: the read-back ends at the first one that fails.
+    if (requestFailed) return;
 
-    // One buffer for all eight reads, not cleared between them: a failed read leaves
-    // the previous page in it, and a failed read is skipped anyway.
+    // One buffer for all eight reads, not cleared between them; the platform zeroes
+    // what a short page did not carry.
     std::vector<std::uint8_t> page(length, 0);
     for (int read = 0; read < protocol::ReadBackPageReads; ++read) {
         if (!page.empty()) page[0] = 0;  // the report ID asked for
         link_.LastResult = platform_.HidD_GetFeature(link_.FeatureHandle, page.data(), length);
-        if (link_.LastResult == 0) continue;
+        if (link_.LastResult == 0) break;
         ApplyPage(page);
     }
 }
@@ -205,7 +210,9 @@ void SettingsPanel::Selftest_Click() {
     link_.LastResult = platform_.HidD_SetFeature(link_.FeatureHandle, request.data(), length);
     const bool requestSent = link_.LastResult != 0;
     reply[0] = 0;
-    link_.LastResult = platform_.HidD_GetFeature(link_.FeatureHandle, reply.data(), length);
+    // A request that failed is not followed by a read: a board that stopped answering
+    // would hold the window for a second timeout.
+    if (requestSent) link_.LastResult = platform_.HidD_GetFeature(link_.FeatureHandle, reply.data(), length);
 
     // Without the request the board answers with whatever report it holds, a failed
     // read leaves the zeros that read as a pass, and a report of one byte has no

@@ -182,6 +182,52 @@ TEST_F(Monitor, AFailedReadClosesRescansReopensAndReloadsInOneTick) {
     rig.ExpectCleanBooks();
 }
 
+// A board that reports only changes is quiet most of the time: a tick that finds
+// nothing queued, or only a report too long for the read, keeps the link, the panel
+// and the handles, and paints nothing. Unplugged, the next tick still sees it gone.
+TEST_F(Monitor, AQuietBoardKeepsItsLinkAndAnUnplugIsSeenOnTheNextTick) {
+    struct Case {
+        const char* name;
+        std::uint16_t inputLength;
+    };
+    for (const Case& c : {Case{"nothing queued", 17}, Case{"a report longer than the read", 1001}}) {
+        SCOPED_TRACE(c.name);
+        Rig one;
+        auto desc = device::sim::MakeBoard(u"Q");
+        desc.inputReportByteLength = c.inputLength;
+        const DeviceId board = one.AddBoard(desc);
+        one.Start();
+        const auto& link = one.window->Link();
+        ASSERT_TRUE(link.Connected);
+        one.platform.Board(board).reportsPerRead = 0;
+        one.platform.Board(board).SetPressed(1, true);  // never reported
+        const device::Handle feature = link.FeatureHandle, read = link.ReadHandle;
+        one.UserPicks(QStringLiteral("Enc2"), 3);
+        one.platform.ClearCalls();
+        const long painted = one.window->Poller().PaintedIndicators();
+        for (int tick = 0; tick < 200; ++tick) one.Tick();
+        EXPECT_TRUE(link.Connected);
+        EXPECT_TRUE(link.SettingsLoaded);
+        EXPECT_EQ(link.FeatureHandle, feature);
+        EXPECT_EQ(link.ReadHandle, read);
+        EXPECT_EQ(one.platform.CountOf(Op::ReadFile), 200u);
+        EXPECT_EQ(one.platform.Calls().size(), 200u) << "a quiet tick did more than read";
+        EXPECT_EQ(one.platform.Board(board).ReadBackRequests(), 1);
+        EXPECT_EQ(one.window->Poller().PaintedIndicators(), painted);
+        EXPECT_FALSE(one.window->Grid().ShowsPressed(0));
+        EXPECT_EQ(one.List(QStringLiteral("Enc2"))->currentText().toStdString(), "1:4");
+        EXPECT_EQ(one.window->Timer()->interval(), 50);
+        one.ExpectCleanBooks();
+
+        one.platform.Unplug(board);
+        one.Tick();
+        EXPECT_FALSE(link.Connected);
+        EXPECT_FALSE(one.platform.IsOpen(feature));
+        EXPECT_FALSE(one.platform.IsOpen(read));
+        one.ExpectCleanBooks();
+    }
+}
+
 // The poller on its own, with a link the test can put in any state.
 class PollerRig : public app::LinkView {
 public:

@@ -297,18 +297,66 @@ TEST_F(Settings, ValuesWithoutAnEntryShowNoSelectionAndTheRestIsStillDecoded) {
     EXPECT_TRUE(one.SettingWrites().empty());
 }
 
-TEST_F(Settings, AllEightReadsFailingLeavesTheDefaultsAndTheLoadStillCompletes) {
+// Every feature exchange with a board that stopped answering costs the system's
+// control timeout: a load ends at the first exchange that fails, keeps what the pages
+// before it carried, and still completes.
+TEST_F(Settings, ReadBackEndsAtItsFirstFailedExchange) {
+    struct Case {
+        const char* name;
+        int answersLeft;  // the board's, from the load's start
+        std::size_t pageReads;
+        bool generalShown, encoderShown;  // the board sends the general page first
+    };
+    const Case cases[] = {
+        {"the request fails", 0, 0, false, false},
+        {"the first page fails", 1, 1, false, false},
+        {"the third page fails", 3, 3, true, true},
+        {"the last page fails", 8, 8, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig one;
+        const auto board = one.AddBoard(u"F");
+        auto& b = one.platform.Board(board);
+        b.SetEncoderMode(1, 8);
+        b.SetRegister(0x40, 20);
+        one.Start();
+        ASSERT_EQ(one.List(QStringLiteral("Enc1"))->currentText().toStdString(), "1:4");
+        b.answersLeft = c.answersLeft;
+        one.platform.ClearCalls();
+        one.window->LoadDeviceSettings();
+
+        EXPECT_TRUE(one.window->Link().SettingsLoaded);
+        EXPECT_TRUE(one.List(QStringLiteral("Enc1"))->isEnabled());
+        EXPECT_EQ(one.platform.CountOf(Op::HidD_SetFeature), 1u);
+        EXPECT_EQ(one.platform.CountOf(Op::HidD_GetFeature), c.pageReads);
+        // In the call log, no feature exchange follows the first one that failed.
+        bool failed = false;
+        for (const CallRecord& call : one.platform.Calls()) {
+            if (call.op != Op::HidD_SetFeature && call.op != Op::HidD_GetFeature) continue;
+            EXPECT_FALSE(failed) << "call " << call.sequence << " after a failed exchange";
+            if (call.result == 0) failed = true;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(one.List(QStringLiteral("Delay"))->currentText().toStdString(), c.generalShown ? "160 ms" : "48 ms");
+        EXPECT_EQ(one.List(QStringLiteral("Enc1"))->currentText().toStdString(), c.encoderShown ? "1:4" : "off");
+        EXPECT_EQ(one.List(QStringLiteral("RotStart"))->currentText().toStdString(), "Auto");
+    }
+}
+
+// A page the board answered short is not topped up with the page before it: the
+// general page's pulse width of 8 (64 ms) sits in byte 2, where the encoder page has
+// encoder 1, and 8 would read as "1:4".
+TEST_F(Settings, AShortPageCarriesOnlyWhatTheBoardSent) {
     Rig one;
-    const auto board = one.AddBoard(u"F");
-    one.platform.Board(board).SetEncoderMode(1, 8);
-    one.platform.FailAlways(Op::HidD_GetFeature);
+    const auto board = one.AddBoard(u"P");
+    one.platform.Board(board).scriptedPages = {Page(0x40, {{2, 8}}), Frame{0x00, 0x20}};
     one.Start();
-    EXPECT_TRUE(one.window->Link().SettingsLoaded);
-    EXPECT_EQ(one.platform.CountOf(Op::HidD_GetFeature), 8u);
-    for (int n = 1; n <= 16; ++n) EXPECT_EQ(one.List(QStringLiteral("Enc%1").arg(n))->currentText(), "off");
-    EXPECT_EQ(one.List(QStringLiteral("Delay"))->currentText().toStdString(), "48 ms");
-    EXPECT_EQ(one.List(QStringLiteral("RotStart"))->currentText().toStdString(), "Auto");
-    EXPECT_TRUE(one.List(QStringLiteral("Enc1"))->isEnabled());
+    EXPECT_EQ(one.List(QStringLiteral("Delay"))->currentText().toStdString(), "64 ms");
+    EXPECT_EQ(one.List(QStringLiteral("Enc1"))->currentText().toStdString(), "off");
+    const auto reads = one.platform.CallsOf(Op::HidD_GetFeature);
+    ASSERT_GE(reads.size(), 2u);
+    EXPECT_EQ(reads[1].data, Page(0x20, {}));
 }
 
 TEST_F(Settings, ShortFeatureReportsDecodeOnlyTheFieldsInside) {
@@ -389,6 +437,20 @@ TEST_F(SelfDiagnostic, AFailedExchangeShowsNoVerdictAndClearsTheLastOne) {
         EXPECT_TRUE(Verdict().isEmpty()) << device::sim::OpName(failing);
         EXPECT_TRUE(Raw().isEmpty());
     }
+}
+
+// A board that stopped answering: the request fails, and no read follows it.
+TEST_F(SelfDiagnostic, AFailedRequestIsNotFollowedByARead) {
+    StartWithBoard();
+    Board().selfTestVerdict = 4;
+    Board().answersLeft = 0;
+    Press();
+    EXPECT_EQ(rig.platform.CountOf(Op::HidD_SetFeature), 1u);
+    EXPECT_EQ(rig.platform.CountOf(Op::HidD_GetFeature), 0u);
+    EXPECT_TRUE(Verdict().isEmpty());
+    Board().answersLeft = -1;
+    Press();
+    EXPECT_EQ(Verdict().toStdString(), "Failed on B4");
 }
 
 TEST_F(SelfDiagnostic, OnlyAnOpenBoardIsAsked) {

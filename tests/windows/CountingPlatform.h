@@ -90,6 +90,7 @@ public:
                             device::OverlappedRecord* overlapped) override {
         return inner_.ReadFile(device, buffer, bytesToRead, bytesRead, overlapped);
     }
+    std::uint32_t GetLastError() const override { return inner_.GetLastError(); }
 
 private:
     device::HidPlatform& inner_;

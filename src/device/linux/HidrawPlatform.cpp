@@ -249,23 +249,39 @@ Result HidrawPlatform::HidD_SetFeature(Handle device, void* report, std::uint32_
 Result HidrawPlatform::HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) {
     if (FileOf(device) == nullptr || report == nullptr || reportLength == 0 || reportLength > MaxIoctlLength) return 0;
     // The report ID to ask for is byte 0 of the buffer, as on Windows; the reply comes
-    // back with it in byte 0.
-    return ::ioctl(static_cast<int>(device), HIDIOCGFEATURE(reportLength), report) < 0 ? 0 : 1;
+    // back with it in byte 0. hidraw copies only the bytes the board sent and gives
+    // their count: the rest of the buffer would keep what an earlier page left there.
+    const int received = ::ioctl(static_cast<int>(device), HIDIOCGFEATURE(reportLength), report);
+    if (received < 0) return 0;
+    auto* bytes = static_cast<std::uint8_t*>(report);
+    const auto kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(received), reportLength);
+    std::fill(bytes + kept, bytes + reportLength, std::uint8_t{0});
+    return 1;
 }
 
 Result HidrawPlatform::ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                                 OverlappedRecord* overlapped) {
     OpenFile* file = FileOf(device);
+    lastError_ = ErrorCode::InvalidHandle;
     if (file == nullptr || buffer == nullptr) return 0;
     if (!file->input) {
+        errno = 0;
         const auto lengths = ReadLengths(static_cast<int>(device));
-        if (!lengths || lengths->input == 0) return 0;
+        if (!lengths || lengths->input == 0) {
+            lastError_ = errno == ENODEV || errno == EIO ? ErrorCode::DeviceNotConnected : ErrorCode::GeneralFailure;
+            return 0;
+        }
         file->input = InputFormat{lengths->input, lengths->numbered};
     }
+    DrainEnd end = DrainEnd::Gone;
     const auto laid = DrainInputReports(
         static_cast<int>(device), std::span<std::uint8_t>(static_cast<std::uint8_t*>(buffer), bytesToRead),
-        *file->input);
-    if (!laid) return 0;
+        *file->input, &end);
+    if (!laid) {
+        lastError_ = end == DrainEnd::NothingQueued ? ErrorCode::IoPending : ErrorCode::DeviceNotConnected;
+        return 0;
+    }
+    lastError_ = ErrorCode::None;
     if (bytesRead != nullptr) *bytesRead = static_cast<std::uint32_t>(*laid);
     if (overlapped != nullptr) {
         overlapped->Internal = 0;

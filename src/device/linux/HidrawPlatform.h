@@ -68,6 +68,7 @@ public:
     Result HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) override;
     Result ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                     OverlappedRecord* overlapped) override;
+    std::uint32_t GetLastError() const override { return lastError_; }
 
 private:
     struct OpenFile {
@@ -92,6 +93,7 @@ private:
     std::set<Handle> events_;
     std::map<PreparsedHandle, ReportLengths> preparsed_;
     std::uint64_t nextObject_ = 1;
+    std::uint32_t lastError_ = ErrorCode::None;
 };
 
 }  // namespace zaprix::device::linux_hid

@@ -20,10 +20,15 @@ constexpr std::size_t ReadChunk = 16384;
 
 }  // namespace
 
-std::optional<std::size_t> DrainInputReports(int fd, std::span<std::uint8_t> out, InputFormat format) {
+std::optional<std::size_t> DrainInputReports(int fd, std::span<std::uint8_t> out, InputFormat format,
+                                             DrainEnd* end) {
+    DrainEnd scratch = DrainEnd::Gone;
+    DrainEnd& outcome = end != nullptr ? *end : scratch;
+    outcome = DrainEnd::Gone;
     if (fd < 0 || format.reportLength == 0) return std::nullopt;
+    // With room for no whole report the queue is still drained, so that a hang-up is
+    // seen and the reports that can never be delivered do not pile up.
     const std::size_t fitting = out.size() / format.reportLength;
-    if (fitting == 0) return std::nullopt;
 
     std::deque<std::vector<std::uint8_t>> newest;
     std::vector<std::uint8_t> chunk(ReadChunk);
@@ -44,6 +49,7 @@ std::optional<std::size_t> DrainInputReports(int fd, std::span<std::uint8_t> out
             return std::nullopt;  // ENODEV, EIO: the device went away
         }
         if (n == 0) return std::nullopt;
+        if (fitting == 0) continue;
         std::vector<std::uint8_t> report(format.reportLength, 0);
         const std::size_t offset = format.numbered ? 0 : 1;
         const std::size_t copied = std::min(static_cast<std::size_t>(n), format.reportLength - offset);
@@ -51,7 +57,11 @@ std::optional<std::size_t> DrainInputReports(int fd, std::span<std::uint8_t> out
         newest.push_back(std::move(report));
         if (newest.size() > fitting) newest.pop_front();
     }
-    if (newest.empty()) return std::nullopt;
+    if (newest.empty()) {
+        outcome = DrainEnd::NothingQueued;
+        return std::nullopt;
+    }
+    outcome = DrainEnd::Delivered;
 
     std::size_t laid = 0;
     for (const auto& report : newest) {

@@ -57,7 +57,14 @@ void SimulatedBoard::FillPage(std::uint8_t tag) {
     }
 }
 
+bool SimulatedBoard::Answers() {
+    if (answersLeft == 0) return false;
+    if (answersLeft > 0) --answersLeft;
+    return true;
+}
+
 bool SimulatedBoard::SetFeature(std::span<const std::uint8_t> report) {
+    if (!Answers()) return false;
     if (report.size() < 2 || report[0] != 0) return false;
     switch (report[1]) {
     case SetPrefix:
@@ -82,20 +89,23 @@ bool SimulatedBoard::SetFeature(std::span<const std::uint8_t> report) {
     }
 }
 
-bool SimulatedBoard::GetFeature(std::span<std::uint8_t> report) {
-    if (report.empty() || report[0] != 0) return false;
+std::size_t SimulatedBoard::GetFeature(std::span<std::uint8_t> report) {
+    if (!Answers()) return 0;
+    if (report.empty() || report[0] != 0) return 0;
+    std::size_t answered = report.size();
     if (readingBack_ && !scriptedPages.empty()) {
         const auto& page = scriptedPages[nextPage_ % scriptedPages.size()];
         std::fill(held_.begin(), held_.end(), 0);
         std::copy_n(page.begin(), std::min(page.size(), held_.size()), held_.begin());
+        answered = std::min(answered, std::max<std::size_t>(page.size(), 1));
         ++nextPage_;
     } else if (readingBack_ && !pageOrder.empty()) {
         FillPage(pageOrder[nextPage_ % pageOrder.size()]);
         ++nextPage_;
     }
-    std::fill(report.begin(), report.end(), 0);
-    std::copy_n(held_.begin(), std::min(held_.size(), report.size()), report.begin());
-    return true;
+    if (answerLength != 0) answered = std::min(answered, answerLength);
+    for (std::size_t i = 0; i < answered; ++i) report[i] = i < held_.size() ? held_[i] : 0;
+    return answered;
 }
 
 std::size_t SimulatedBoard::ReadInput(std::span<std::uint8_t> buffer, std::size_t reportLength) {

@@ -21,9 +21,19 @@ public:
     // The tags of the pages the board answers a read-back request with, in order;
     // read past the end, it starts again from the first.
     std::vector<std::uint8_t> pageOrder{0x40, 0x20, 0x60, 0x80, 0xA0, 0xC0, 0x00, 0x10};
-    // When not empty, the read-back answers these whole reports instead, in order:
-    // pages that no register file could give, such as two different general pages.
+    // When not empty, the read-back answers these reports instead, in order: pages
+    // that no register file could give, such as two different general pages. A page
+    // shorter than the feature report is answered short, with its own bytes only.
     std::vector<std::vector<std::uint8_t>> scriptedPages;
+
+    // How many bytes of a feature report the board answers with, report ID included;
+    // 0 for the whole report. A board that answers short leaves the rest of the
+    // host's buffer as it was: filling it is the host's business.
+    std::size_t answerLength = 0;
+    // Feature transfers (sent or read) the board still answers; -1 for all of them.
+    // At 0 it has stopped answering: every transfer fails, as after the system's
+    // control timeout.
+    int answersLeft = -1;
 
     // The verdict the self-diagnostic gives: 0 passed, n the failing input.
     std::uint8_t selfTestVerdict = 0;
@@ -53,7 +63,8 @@ public:
 
     // The host's transfers. `report` is the whole buffer the host passed.
     bool SetFeature(std::span<const std::uint8_t> report);
-    bool GetFeature(std::span<std::uint8_t> report);
+    // Gives the bytes answered from the start of `report`, 0 for no answer.
+    std::size_t GetFeature(std::span<std::uint8_t> report);
     // Fills `buffer` with queued input reports of `reportLength` bytes each; returns
     // the bytes delivered, 0 when nothing is queued.
     std::size_t ReadInput(std::span<std::uint8_t> buffer, std::size_t reportLength);
@@ -65,6 +76,7 @@ public:
 
 private:
     void FillPage(std::uint8_t tag);
+    bool Answers();  // counts one feature transfer against answersLeft
 
     std::array<std::uint8_t, 256> registers_{};
     std::array<std::uint8_t, 16> buttons_{};

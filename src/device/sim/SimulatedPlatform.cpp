@@ -549,7 +549,10 @@ Result SimulatedPlatform::HidD_GetFeature(Handle handle, void* report, std::uint
     }
     if (!device->desc.board || reportLength == 0 || reportLength != device->desc.featureReportByteLength) return 0;
     const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(report), reportLength);
-    if (!device->desc.board->GetFeature(out)) return 0;
+    const std::size_t answered = device->desc.board->GetFeature(out);
+    if (answered == 0) return 0;
+    // What the board did not send is zero, not what the buffer held before.
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(answered), out.end(), 0);
     call.data.assign(out.begin(), out.end());
     return call.result = 1;
 }
@@ -560,15 +563,28 @@ Result SimulatedPlatform::ReadFile(Handle handle, void* buffer, std::uint32_t by
     call.length = bytesToRead;
     (void)overlapped;
     Device* device = DeviceFor(handle);
-    if (device == nullptr) return 0;
-    if (ShouldFail(Op::ReadFile, call.device)) {
-        call.injected = true;
+    if (device == nullptr) {
+        const auto it = handles_.find(handle);
+        const bool unplugged = it != handles_.end() && it->second.open && it->second.kind == Kind::File &&
+                               !devices_.at(static_cast<std::size_t>(it->second.device)).plugged;
+        lastError_ = unplugged ? ErrorCode::DeviceNotConnected : ErrorCode::InvalidHandle;
         return 0;
     }
+    if (ShouldFail(Op::ReadFile, call.device)) {
+        call.injected = true;
+        lastError_ = ErrorCode::GeneralFailure;
+        return 0;
+    }
+    lastError_ = ErrorCode::GeneralFailure;
     if (!device->desc.board) return 0;
     const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(buffer), bytesToRead);
     const std::size_t delivered = device->desc.board->ReadInput(out, device->desc.inputReportByteLength);
-    if (delivered == 0) return 0;  // nothing queued: the read is left pending
+    if (delivered == 0) {
+        // Nothing queued, or no report that fits: the read is left pending.
+        lastError_ = ErrorCode::IoPending;
+        return 0;
+    }
+    lastError_ = ErrorCode::None;
     if (bytesRead != nullptr) *bytesRead = static_cast<std::uint32_t>(delivered);
     call.data.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(delivered));
     return call.result = 1;

@@ -166,6 +166,7 @@ public:
     Result HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) override;
     Result ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                     OverlappedRecord* overlapped) override;
+    std::uint32_t GetLastError() const override { return lastError_; }
 
 private:
     enum class Kind { File, Set, Event };
@@ -208,6 +209,7 @@ private:
     bool recording_ = true;
     CallRecord scratch_;  // where an unrecorded call's details go
     std::uint64_t sequence_ = 0;
+    std::uint32_t lastError_ = ErrorCode::None;
     Handle nextHandle_ = 0x1000;
     PreparsedHandle nextPreparsed_ = 0x70000;
     std::size_t doubleCloses_ = 0;

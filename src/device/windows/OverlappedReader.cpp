@@ -37,20 +37,28 @@ ReadOutcome OverlappedReader::Read(void* file, void* buffer, std::uint32_t lengt
     // The count comes from GetOverlappedResult: on an overlapped handle the count
     // ReadFile itself would report can be wrong, so it is not asked for.
     BOOL ended = ::ReadFile(file, buffer, length, nullptr, &overlapped);
+    bool cancelled = false;
     if (ended == FALSE) {
-        if (::GetLastError() != ERROR_IO_PENDING) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_IO_PENDING) {
             outcome.internal = overlapped.Internal;
+            outcome.error = error;
             return outcome;
         }
         // Pending: no input report was queued. Cancel it, then wait for the
         // cancellation itself; a report that arrived meanwhile completes the read
         // normally and is delivered. CancelIoEx fails when the read has already
         // ended, which the wait then reports.
-        ::CancelIoEx(file, &overlapped);
+        cancelled = ::CancelIoEx(file, &overlapped) != FALSE;
     }
     DWORD transferred = 0;
     outcome.completed = ::GetOverlappedResult(file, &overlapped, &transferred, TRUE) != FALSE;
     outcome.bytesRead = outcome.completed ? transferred : 0;
+    if (!outcome.completed) {
+        const DWORD error = ::GetLastError();
+        // Ended by our own cancellation: the device is still there, it had nothing.
+        outcome.error = cancelled && error == ERROR_OPERATION_ABORTED ? ERROR_IO_PENDING : error;
+    }
     outcome.internal = overlapped.Internal;
     outcome.internalHigh = overlapped.InternalHigh;
     return outcome;

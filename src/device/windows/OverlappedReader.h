@@ -23,6 +23,10 @@ struct ReadOutcome {
     // What the system left in its OVERLAPPED record: the status and the count.
     std::uintptr_t internal = 0;
     std::uintptr_t internalHigh = 0;
+    // Why a read did not complete: ERROR_IO_PENDING when it found nothing queued and
+    // was ended here, else the system's error (ERROR_DEVICE_NOT_CONNECTED once the
+    // device is gone).
+    std::uint32_t error = 0;
 };
 
 class OverlappedReader {

@@ -14,6 +14,8 @@ static_assert(Digcf::Present == DIGCF_PRESENT && Digcf::DeviceInterface == DIGCF
 static_assert(Access::GenericRead == GENERIC_READ && Access::GenericWrite == GENERIC_WRITE);
 static_assert(Share::Read == FILE_SHARE_READ && Share::Write == FILE_SHARE_WRITE);
 static_assert(Disposition::OpenExisting == OPEN_EXISTING && FileFlags::Overlapped == FILE_FLAG_OVERLAPPED);
+static_assert(ErrorCode::IoPending == ERROR_IO_PENDING && ErrorCode::DeviceNotConnected == ERROR_DEVICE_NOT_CONNECTED);
+static_assert(ErrorCode::InvalidHandle == ERROR_INVALID_HANDLE && ErrorCode::GeneralFailure == ERROR_GEN_FAILURE);
 // INVALID_HANDLE_VALUE and our InvalidHandle are the same bits.
 static_assert(sizeof(Handle) == sizeof(HANDLE) && sizeof(PreparsedHandle) == sizeof(PHIDP_PREPARSED_DATA));
 static_assert(sizeof(ClassGuid::bytes) == sizeof(GUID));
@@ -284,8 +286,12 @@ Result WindowsPlatform::HidD_SetFeature(Handle device, void* report, std::uint32
 
 Result WindowsPlatform::HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) {
     if (!IsOpenFile(device)) return 0;
-    // The report ID in byte 0 is the system's input; the rest is its output.
-    return CopyOnSuccess(report, reportLength, true, [&](void* scratch, ULONG length) {
+    // The report ID in byte 0 is the system's input; the rest is its output, and
+    // starts zero, so that a board that answers short leaves zeros after its bytes
+    // rather than the caller's earlier page.
+    if (report == nullptr || reportLength == 0) return 0;
+    return CopyOnSuccess(report, reportLength, false, [&](void* scratch, ULONG length) {
+        static_cast<std::uint8_t*>(scratch)[0] = static_cast<const std::uint8_t*>(report)[0];
         return ::HidD_GetFeature(ToSystem(device), scratch, length);
     });
 }
@@ -296,8 +302,12 @@ Result WindowsPlatform::ReadFile(Handle device, void* buffer, std::uint32_t byte
     const auto file = files_.find(device);
     // A read on a handle opened without the overlapped flag blocks until a report
     // comes, which the application, reading on its one thread, cannot afford.
-    if (file == files_.end() || !file->second.overlapped || buffer == nullptr || bytesToRead == 0) return 0;
+    lastError_ = ERROR_INVALID_HANDLE;
+    if (file == files_.end() || !file->second.overlapped) return 0;
+    lastError_ = ERROR_INVALID_PARAMETER;
+    if (buffer == nullptr || bytesToRead == 0) return 0;
     if (!file->second.reader) file->second.reader = std::make_unique<OverlappedReader>();
+    lastError_ = ERROR_NOT_ENOUGH_MEMORY;
     if (!file->second.reader->Usable()) return 0;
 
     const ReadOutcome outcome =
@@ -309,7 +319,13 @@ Result WindowsPlatform::ReadFile(Handle device, void* buffer, std::uint32_t byte
         overlapped->Internal = outcome.internal;
         overlapped->InternalHigh = outcome.internalHigh;
     }
-    if (!outcome.completed) return 0;
+    if (!outcome.completed) {
+        // A buffer too small for one input report is refused at once, on every read:
+        // the device is there, its reports just never fit, as if it had none.
+        lastError_ = outcome.error == ERROR_INVALID_USER_BUFFER ? ERROR_IO_PENDING : outcome.error;
+        return 0;
+    }
+    lastError_ = ERROR_SUCCESS;
     if (bytesRead != nullptr) *bytesRead = outcome.bytesRead;
     return 1;
 }

@@ -56,6 +56,9 @@ public:
     Result HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) override;
     Result ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                     OverlappedRecord* overlapped) override;
+    // Kept per platform rather than read from the thread: calls in between (closing,
+    // other I/O) would overwrite the system's own.
+    std::uint32_t GetLastError() const override { return lastError_; }
 
 private:
     struct OpenFile {
@@ -71,6 +74,7 @@ private:
     std::set<Handle> events_;
     std::map<Handle, InterfaceTokens> sets_;
     std::set<PreparsedHandle> preparsed_;
+    std::uint32_t lastError_ = 0;
 };
 
 }  // namespace zaprix::device::win
