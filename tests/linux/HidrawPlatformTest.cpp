@@ -276,6 +276,8 @@ TEST_F(HidrawPlatformTest, CallsOnUnknownHandlesFail) {
         EXPECT_EQ(platform->HidD_SetFeature(h, buffer.data(), 65), 0);
         EXPECT_EQ(platform->HidD_GetFeature(h, buffer.data(), 65), 0);
         EXPECT_EQ(platform->ReadFile(h, buffer.data(), 65, &read, nullptr), 0);
+        // Not a read left pending: a link whose read handle never opened is lost.
+        EXPECT_EQ(platform->GetLastError(), device::ErrorCode::InvalidHandle);
     }
     EXPECT_EQ(platform->HidP_GetCaps(device::NoPreparsedData, caps), 0);
     EXPECT_EQ(platform->HidD_FreePreparsedData(device::NoPreparsedData), 0);

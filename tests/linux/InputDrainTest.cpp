@@ -94,6 +94,41 @@ TEST_F(InputDrainTest, MoreThanFitGivesTheNewestAndEmptiesTheQueue) {
     EXPECT_FALSE(Drain(1000, {17, false}).has_value());
 }
 
+// A quiet device is still there; a hung-up one is gone. Reports that can never fit
+// the room are drained and dropped, so they neither pile up nor hide a hang-up.
+TEST_F(InputDrainTest, HowTheDrainEndedTellsQuietFromGone) {
+    struct Case {
+        const char* name;
+        int reports;
+        bool hangUp;
+        std::size_t room;
+        DrainEnd end;
+    };
+    const Case cases[] = {
+        {"reports delivered", 2, false, 1000, DrainEnd::Delivered},
+        {"nothing queued", 0, false, 1000, DrainEnd::NothingQueued},
+        {"no room for a whole report", 3, false, 16, DrainEnd::NothingQueued},
+        {"hung up", 0, true, 1000, DrainEnd::Gone},
+        {"hung up with reports left", 2, true, 1000, DrainEnd::Gone},
+        {"hung up, no room", 2, true, 16, DrainEnd::Gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (int r = 0; r < c.reports; ++r) Send(Buttons(static_cast<std::uint8_t>(r + 1)));
+        if (c.hangUp) HangUp();
+        out.assign(c.room, 0xAA);
+        DrainEnd end = DrainEnd::Delivered;
+        const auto laid = DrainInputReports(fds_[0], out, {17, false}, &end);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(laid.has_value(), c.end == DrainEnd::Delivered);
+        if (c.end == DrainEnd::NothingQueued && c.reports > 0) {
+            EXPECT_EQ(::recv(fds_[0], out.data(), out.size(), MSG_DONTWAIT), -1) << "reports left queued";
+        }
+    }
+}
+
 TEST(InputDrain, BadArgumentsAreNoResult) {
     std::array<std::uint8_t, 32> buffer{};
     EXPECT_FALSE(DrainInputReports(-1, buffer, {17, false}).has_value());

@@ -103,6 +103,12 @@ void UhidBoard::HandleEvent() {
     uhid_event event{};
     const ssize_t n = ::read(fd_, &event, sizeof event);
     if (n <= 0) return;
+    if (event.type == UHID_GET_REPORT || event.type == UHID_SET_REPORT) {
+        ++featureRequests_;
+        int left = answersLeft_.load();
+        if (left == 0) return;  // silent: the kernel times the request out
+        if (left > 0) answersLeft_ = left - 1;
+    }
     switch (event.type) {
     case UHID_START: started_ = true; break;
     case UHID_STOP: started_ = false; break;
@@ -114,11 +120,12 @@ void UhidBoard::HandleEvent() {
         reply.u.get_report_reply.id = id;
         std::lock_guard lock(mutex_);
         std::array<std::uint8_t, FeatureLength> page{};  // byte 0: report ID 0
-        if (feature && model_.GetFeature(page)) {
+        const std::size_t answered = feature ? model_.GetFeature(page) : 0;
+        if (answered != 0) {
             // The reply carries the ID byte and the data: hidraw hands it on as is.
             reply.u.get_report_reply.err = 0;
-            reply.u.get_report_reply.size = static_cast<std::uint16_t>(page.size());
-            std::copy(page.begin(), page.end(), reply.u.get_report_reply.data);
+            reply.u.get_report_reply.size = static_cast<std::uint16_t>(answered);
+            std::copy_n(page.begin(), answered, reply.u.get_report_reply.data);
         } else {
             reply.u.get_report_reply.err = EIO;
         }

@@ -41,6 +41,13 @@ public:
     // Holds the continuous input reports back (a board that went quiet), or resumes them.
     void SetReporting(bool reporting) { reporting_ = reporting; }
 
+    // A board that stops answering: after `answers` more feature requests (get or
+    // set), it leaves every request unanswered and the kernel waits out its timeout.
+    // -1 answers all. A short answer comes from the model's answerLength.
+    void SetAnswersLeft(int answers) { answersLeft_ = answers; }
+    // Feature requests (get or set) the kernel handed the board, answered or not.
+    [[nodiscard]] int FeatureRequests() const { return featureRequests_.load(); }
+
     [[nodiscard]] const UhidIdentity& Identity() const { return identity_; }
     [[nodiscard]] int InputReportsSent() const { return inputsSent_.load(); }
 
@@ -59,6 +66,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> reporting_{true};
     std::atomic<int> inputsSent_{0};
+    std::atomic<int> answersLeft_{-1};
+    std::atomic<int> featureRequests_{0};
     std::thread thread_;
 };
 
