@@ -1,5 +1,7 @@
 #include "CountingPlatform.h"
 
+#include "WineHid.h"
+
 namespace zaprix::test {
 
 using device::Handle;
@@ -31,7 +33,7 @@ Handle CountingPlatform::CreateFileA(const std::string& path, std::uint32_t desi
     if (handle == InvalidHandle) {
         ++failedOpens_;
     } else {
-        opens_.push_back({handle, path, flags});
+        opens_.push_back({handle, path, flags, SystemHandleIsInheritable(handle)});
         ++live_[handle];
     }
     return handle;

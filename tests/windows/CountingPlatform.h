@@ -21,6 +21,7 @@ public:
         device::Handle handle = device::InvalidHandle;
         std::string path;
         std::uint32_t flags = 0;
+        bool inheritable = false;  // by the system's account, right after the open
     };
     [[nodiscard]] const std::vector<Opened>& Opens() const { return opens_; }
     [[nodiscard]] std::size_t FailedOpens() const { return failedOpens_; }

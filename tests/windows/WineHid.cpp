@@ -33,7 +33,7 @@ std::vector<std::string> HidDevicePaths(HidPlatform& platform) {
 Handle OpenDevice(HidPlatform& platform, const std::string& path, std::uint32_t flags) {
     SecurityRecord security;
     security.nLength = platform.SecurityRecordSize();
-    security.bInheritHandle = true;
+    security.bInheritHandle = false;
     return platform.CreateFileA(path, Access::GenericRead | Access::GenericWrite, Share::Read | Share::Write,
                                 &security, Disposition::OpenExisting, flags);
 }
@@ -41,6 +41,12 @@ Handle OpenDevice(HidPlatform& platform, const std::string& path, std::uint32_t 
 bool RunningUnderWine() {
     const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool SystemHandleIsInheritable(Handle handle) {
+    DWORD flags = 0;
+    return ::GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags) != FALSE &&
+           (flags & HANDLE_FLAG_INHERIT) != 0;
 }
 
 bool SystemHandleIsOpen(Handle handle) {

@@ -16,7 +16,7 @@ inline constexpr std::uint16_t WineVendorId = 0x845E;
 // The paths of the present HID interfaces, in enumeration order.
 [[nodiscard]] std::vector<std::string> HidDevicePaths(device::HidPlatform& platform);
 
-// Opened as the application opens a board: read and write, shared, inheritable.
+// Opened as the application opens a board: read and write, shared, not inheritable.
 [[nodiscard]] device::Handle OpenDevice(device::HidPlatform& platform, const std::string& path,
                                         std::uint32_t flags);
 
@@ -26,6 +26,8 @@ inline constexpr std::uint16_t WineVendorId = 0x845E;
 
 // True while the system still knows the handle, whatever the backend's books say.
 [[nodiscard]] bool SystemHandleIsOpen(device::Handle handle);
+// True when a child process the program started would get the handle too.
+[[nodiscard]] bool SystemHandleIsInheritable(device::Handle handle);
 
 // The UTF-16LE text at the start of a string query's buffer, as ASCII, up to its NUL
 // or the end of `length` bytes; other characters become "?".

@@ -58,6 +58,8 @@ TEST_F(WineRead, PendingReadEndsBeforeReadFileReturns) {
         EXPECT_EQ(platform_.ReadFile(readHandle, buffer.data(), 1000, &bytesRead, &overlapped), 0);
         EXPECT_EQ(bytesRead, 0u);
         EXPECT_EQ(buffer, before);
+        // Nothing queued on a device that is still there: no lost link.
+        EXPECT_EQ(platform_.GetLastError(), ErrorCode::IoPending);
         // A record handed to the system as the read's own OVERLAPPED (it has that
         // layout) would still say pending, with its event reset.
         EXPECT_NE(overlapped.Internal, static_cast<std::uintptr_t>(STATUS_PENDING));
@@ -91,6 +93,7 @@ TEST_F(WineRead, ReadOnTheFeatureHandleFailsAtOnce) {
     OverlappedRecord overlapped;
     EXPECT_EQ(platform_.ReadFile(featureHandle, buffer.data(), 1000, &bytesRead, &overlapped), 0);
     EXPECT_EQ(buffer, before);
+    EXPECT_NE(platform_.GetLastError(), ErrorCode::IoPending);
     EXPECT_NE(platform_.CloseHandle(featureHandle), 0);
 }
 
@@ -111,6 +114,7 @@ TEST(OverlappedRead, ReportAfterAFailedReadGoesToTheNextRead) {
     const auto untouched = first;
     std::uint32_t bytesRead = 0;
     EXPECT_EQ(platform.ReadFile(readHandle, first.data(), 1000, &bytesRead, &overlapped), 0);
+    EXPECT_EQ(platform.GetLastError(), ErrorCode::IoPending);
 
     std::vector<std::uint8_t> report(17);
     for (std::size_t i = 0; i < report.size(); ++i) report[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -127,6 +131,32 @@ TEST(OverlappedRead, ReportAfterAFailedReadGoesToTheNextRead) {
 
     EXPECT_NE(platform.CloseHandle(readHandle), 0);
     ::CloseHandle(board);
+}
+
+// Quiet is not gone: a read that finds nothing keeps saying so for as long as the
+// other end is there, and the first read after it went away fails with the system's
+// own error instead (a pipe's end is broken where a HID device is not connected).
+TEST(OverlappedRead, AQuietEndIsPendingAndAGoneOneIsNot) {
+    const std::string name = "\\\\.\\pipe\\zaprix-windows-quiet-" + std::to_string(::GetCurrentProcessId());
+    const HANDLE board = ::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                            4096, 0, nullptr);
+    ASSERT_NE(board, INVALID_HANDLE_VALUE);
+    win::WindowsPlatform platform;
+    const Handle readHandle = OpenDevice(platform, name, FileFlags::Overlapped);
+    ASSERT_NE(readHandle, InvalidHandle);
+    OverlappedRecord overlapped;
+    std::vector<std::uint8_t> buffer(1001, 0);
+    std::uint32_t bytesRead = 0;
+    for (int tick = 0; tick < 20; ++tick) {
+        ASSERT_EQ(platform.ReadFile(readHandle, buffer.data(), 1000, &bytesRead, &overlapped), 0);
+        ASSERT_EQ(platform.GetLastError(), ErrorCode::IoPending) << "tick " << tick;
+    }
+
+    ::CloseHandle(board);
+    EXPECT_EQ(platform.ReadFile(readHandle, buffer.data(), 1000, &bytesRead, &overlapped), 0);
+    EXPECT_NE(platform.GetLastError(), ErrorCode::IoPending);
+    EXPECT_EQ(platform.GetLastError(), static_cast<std::uint32_t>(ERROR_BROKEN_PIPE));
+    EXPECT_NE(platform.CloseHandle(readHandle), 0);
 }
 
 }  // namespace

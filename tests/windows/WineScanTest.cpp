@@ -66,6 +66,22 @@ TEST_F(WineScan, ScanListsNeitherDeviceAndClosesEach) {
     EXPECT_EQ(link_.DeviceInfoSet, InvalidHandle);
 }
 
+// The program starts no child, and none would get a handle to a board: every device
+// the scan opens, and an event made as the read channel makes its own, are created
+// not inheritable.
+TEST_F(WineScan, NothingTheLinkCreatesIsInheritable) {
+    controller_.Scan_USB_devices();
+    ASSERT_GE(counting_.Opens().size(), 2u);
+    for (const auto& opened : counting_.Opens()) EXPECT_FALSE(opened.inheritable) << opened.path;
+    const Handle event = counting_.CreateEventA(&link_.SecurityAttributes, true, true, "");
+    ASSERT_NE(event, InvalidHandle);
+    EXPECT_FALSE(SystemHandleIsInheritable(event));
+    EXPECT_NE(counting_.CloseHandle(event), 0);
+    // Not the system's account here: making an event with a name (even an empty one)
+    // opens the process's object directory, which may take a closed device's value.
+    EXPECT_EQ(counting_.LiveHandles(), 0);
+}
+
 // Wine's devices do have a serial number; a user who picked it still opens nothing,
 // because neither is a board.
 TEST_F(WineScan, StartUpConnectsToNothingWhateverSerialIsPicked) {
