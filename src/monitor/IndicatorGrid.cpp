@@ -2,12 +2,43 @@
 
 #include "monitor/Twips.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+
 namespace zaprix::monitor {
+
+namespace {
+
+// A tile as a screen reader sees it: "Button k", pressed while the board reports the
+// button pressed. The fill colour is the one record of that, as for the eye.
+class TileAccessible : public QAccessibleWidget {
+public:
+    explicit TileAccessible(RoundedSquare* tile) : QAccessibleWidget(tile, QAccessible::Indicator) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = static_cast<const RoundedSquare*>(widget())->FillColor() == PressedFill;
+        state.readOnly = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* TileFactory(const QString& className, QObject* object) {
+    (void)className;
+    if (auto* tile = dynamic_cast<RoundedSquare*>(object)) return new TileAccessible(tile);
+    return nullptr;
+}
+
+}  // namespace
 
 IndicatorGrid::IndicatorGrid(QWidget* frame, RoundedSquare* tile0, QLabel* caption0)
     : frame_(frame), releasedFill_(tile0->FillColor()) {
     tiles_[0] = tile0;
     captions_[0] = caption0;
+    static const bool installed = [] {
+        QAccessible::installFactory(TileFactory);
+        return true;
+    }();
+    (void)installed;
 }
 
 void IndicatorGrid::Layout() {
@@ -47,6 +78,7 @@ void IndicatorGrid::Layout() {
         const float left = horizontalGap + static_cast<float>(column) * columnPitch;
         const float top = 2.5f * verticalGap + static_cast<float>(row) * rowPitch;
         PlaceInTwips(Tile(k), left, top, tileWidth, tileHeight);
+        Tile(k)->setAccessibleName(QStringLiteral("Button %1").arg(k + 1));
         Tile(k)->show();
         const float captionTop = top + tileHeight / 4.0f;
         PlaceInTwips(Caption(k), left, captionTop, tileWidth, caption.height());
@@ -58,7 +90,14 @@ void IndicatorGrid::Layout() {
 }
 
 void IndicatorGrid::Paint(int k, bool pressed) {
+    const bool was = ShowsPressed(k);
     Tile(k)->SetFillColor(pressed ? PressedFill : releasedFill_);
+    if (was != pressed && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.pressed = true;
+        QAccessibleStateChangeEvent event(Tile(k), changed);
+        QAccessible::updateAccessibility(&event);
+    }
     QPalette palette = Caption(k)->palette();
     palette.setColor(QPalette::WindowText, pressed ? PressedCaption : DarkGrey);
     Caption(k)->setPalette(palette);

@@ -1,14 +1,54 @@
 #include "ui/Controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QSignalBlocker>
 
 namespace zaprix::ui {
 
+namespace {
+
+// Qt names a list by its value on Linux and leaves its label to a relation, so a
+// screen reader would hear the 16 encoder lists as "off", "off", ... A list here is
+// named for what it sets, everywhere, and gives its entry as its value.
+class ListAccessible : public QAccessibleWidget {
+public:
+    explicit ListAccessible(DropDownList* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return static_cast<const DropDownList*>(widget())->currentText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* ListFactory(const QString& className, QObject* object) {
+    (void)className;
+    if (auto* list = qobject_cast<DropDownList*>(object)) return new ListAccessible(list);
+    return nullptr;
+}
+
+}  // namespace
+
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
+    static const bool named = [] {
+        QAccessible::installFactory(ListFactory);
+        return true;
+    }();
+    (void)named;
+    // Focus by click or Tab, not by the wheel: Qt's default would give a list the
+    // focus on the wheel's first notch and then let the wheel change it.
+    setFocusPolicy(Qt::StrongFocus);
     // `activated` is the user's pick, also of the entry already selected; the
     // program's changes raise Click in SetListIndex instead.
     connect(this, &QComboBox::activated, this, [this](int) { emit Click(); });
+}
+
+void DropDownList::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void DropDownList::AddEntry(int position, const QString& text, const QByteArray& data) {

@@ -9,10 +9,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QString>
+#include <QWheelEvent>
 
 namespace zaprix::ui {
 
 // A drop-down list that cannot be typed into. Adding entries never selects one.
+// As on Windows, it takes the mouse wheel only while it has the keyboard focus: a
+// wheel turned over it on the way elsewhere goes on to the window, and changes
+// nothing that would be written to the board.
 class DropDownList : public QComboBox {
     Q_OBJECT
 public:
@@ -26,6 +30,9 @@ public:
 
 signals:
     void Click();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 class CheckBoxControl : public QCheckBox {

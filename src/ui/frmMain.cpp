@@ -79,6 +79,8 @@ frmMain::frmMain(device::HidPlatform& platform, QWidget* parent)
       platform_(platform),
       controller_(platform, link_, *this) {
     BuildWindow();
+    SetFocusChain();
+    NameControls();
     BindHandlers();
 }
 
@@ -222,6 +224,45 @@ void frmMain::BuildWindow() {
     grid_ = std::make_unique<monitor::IndicatorGrid>(ButtonsFrame, Shape1_0, BtnLbl_0);
     poller_ = std::make_unique<monitor::InputPoller>(platform_, link_, controller_, *this, *grid_,
                                                      [this] { Text2->clear(); });
+}
+
+void frmMain::SetFocusChain() {
+    // Selftest, Text1 and Text2 lie below the client area: Tab would carry the focus
+    // there, out of sight, and a text box would keep it (Tab types into it).
+    for (QWidget* hidden : std::initializer_list<QWidget*>{Selftest, Text1, Text2}) {
+        hidden->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
+void frmMain::NameControls() {
+    SerNo->setAccessibleName(QStringLiteral("Serial number"));
+    Label3->setBuddy(SerNo);
+    lblManuf->setAccessibleDescription(QStringLiteral("Manufacturer of the open board"));
+    lblProduct->setAccessibleDescription(QStringLiteral("Product name of the open board"));
+    lblVersion->setAccessibleDescription(QStringLiteral("Firmware version of the open board"));
+    Label4->setBuddy(lblManuf);
+    Label5->setBuddy(lblProduct);
+    Label2->setBuddy(lblVersion);
+    // A list says its value itself; its name says which inputs it sets.
+    for (std::size_t i = 0; i < Enc.size(); ++i) {
+        const int first = 2 * static_cast<int>(i) + 1;
+        Enc[i]->setAccessibleName(QStringLiteral("B%1 B%2 encoder mode").arg(first).arg(first + 1));
+        Label6to22[i]->setBuddy(Enc[i]);
+    }
+    // The 32 boxes all carry the caption "Check1", which lies hidden under the next
+    // box; box k inverts input B(k + 1).
+    for (std::size_t k = 0; k < Check1.size(); ++k) {
+        Check1[k]->setAccessibleName(QStringLiteral("Invert B%1").arg(k + 1));
+    }
+    Delay->setAccessibleName(QStringLiteral("Pulse width"));
+    Label1->setBuddy(Delay);
+    RotaryPulse->setAccessibleName(RotaryPulse->text());
+    RotStart->setAccessibleName(QStringLiteral("Rotary switches starting position"));
+    Label22->setBuddy(RotStart);
+    Selftest->setAccessibleName(Selftest->text());
+    TestResult->setAccessibleDescription(QStringLiteral("Self-diagnostic result"));
+    Text1->setAccessibleName(QStringLiteral("Self-diagnostic reply"));
+    Text2->setAccessibleName(QStringLiteral("Input notes"));
 }
 
 void frmMain::BindHandlers() {

@@ -60,6 +60,9 @@ protected:
 private:
     void BuildWindow();
     void BindHandlers();
+    // What the layout does not show: the Tab chain and the names a screen reader says.
+    void SetFocusChain();
+    void NameControls();
 
     device::HidPlatform& platform_;
     app::DeviceLink link_;
