@@ -82,6 +82,22 @@ TEST_F(WineRead, PendingReadEndsBeforeReadFileReturns) {
     ::CloseHandle(port);
 }
 
+// A read too small for one input report is refused by the HID class driver on every
+// try, whatever is queued: the device is still there and its reports never fit, which
+// is a quiet device, not a lost one.
+TEST_F(WineRead, AReadTooSmallForAReportIsAQuietDevice) {
+    const Handle readHandle = OpenDevice(platform_, paths_.front(), FileFlags::Overlapped);
+    ASSERT_NE(readHandle, InvalidHandle);
+    std::vector<std::uint8_t> buffer(8, Canary);
+    const auto before = buffer;
+    std::uint32_t bytesRead = 0;
+    OverlappedRecord overlapped;
+    EXPECT_EQ(platform_.ReadFile(readHandle, buffer.data(), 1, &bytesRead, &overlapped), 0);
+    EXPECT_EQ(platform_.GetLastError(), ErrorCode::IoPending);
+    EXPECT_EQ(buffer, before);
+    EXPECT_NE(platform_.CloseHandle(readHandle), 0);
+}
+
 // Without the overlapped flag the system would wait for a report that never comes:
 // this test would hang (and time out) instead of failing.
 TEST_F(WineRead, ReadOnTheFeatureHandleFailsAtOnce) {
