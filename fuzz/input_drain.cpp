@@ -44,12 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<std::uint8_t> out(outSize % 4096, 0xBE);
-    const auto laid = DrainInputReports(fds[0], out, format);
+    DrainEnd end = DrainEnd::Gone;
+    const auto laid = DrainInputReports(fds[0], out, format, &end);
     ::close(fds[0]);
     ::close(fds[1]);
 
     const bool fits = format.reportLength != 0 && out.size() >= format.reportLength;
     FUZZ_CHECK(laid.has_value() == (fits && sent > 0));
+    // The other end never hung up: whatever was sent, the device is still there.
+    if (format.reportLength != 0) FUZZ_CHECK(end == (laid ? DrainEnd::Delivered : DrainEnd::NothingQueued));
     if (!laid) return 0;
     FUZZ_CHECK(*laid > 0 && *laid <= out.size() && *laid % format.reportLength == 0);
     // With no more reports than one drain reads, the newest laid out is the last sent.
