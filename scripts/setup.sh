@@ -8,7 +8,7 @@ declare -A groups=(
   [reliability]="clang-14 libclang-rt-14-dev llvm-14"
   # Faces as narrow as the window's design font, so the captions fit their boxes.
   [demo]="fonts-liberation2"
-  [vm]="qemu-system-x86 busybox-static cpio"
+  [vm]="qemu-system-x86 busybox-static cpio udev acl"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
 )
 

@@ -7,6 +7,7 @@
 #
 # Usage: scripts/test-linux-vm.sh [BUILD_DIR]     (default: build)
 # ZAPRIX_VM_TIMEOUT: seconds QEMU may run, default 300 (a run takes about 10).
+# ZAPRIX_VM_FILTER: a gtest filter for the guest, for working on one suite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build}")"
@@ -32,8 +33,10 @@ fi
 [[ -n "$package" ]] || fail "no kernel package behind linux-image-amd64"
 cache="$build/vm-cache/$package"
 # In load order: the HID core and uhid for the virtual boards, then USB (UHCI, which
-# QEMU's -usb gives the pc machine) and usbhid for its emulated keyboard.
-modules=(hid hid-generic uhid evdev usb-common usbcore uhci-hcd usbhid)
+# QEMU's -usb gives the pc machine) and usbhid for its emulated keyboard, then the
+# gadget side for the USB board: dummy_hcd is a host and a device controller in one,
+# gadgetfs lets the guest program be the device.
+modules=(hid hid-generic uhid evdev usb-common usbcore uhci-hcd usbhid udc-core dummy_hcd gadgetfs)
 if [[ "$(cat "$cache/ready" 2>/dev/null)" != "${modules[*]}" ]]; then
     echo "test-linux-vm: fetching $package"
     rm -rf "$cache"
@@ -46,6 +49,8 @@ if [[ "$(cat "$cache/ready" 2>/dev/null)" != "${modules[*]}" ]]; then
         './lib/modules/*/kernel/drivers/hid/uhid.ko*' './lib/modules/*/kernel/drivers/input/evdev.ko*' \
         './lib/modules/*/kernel/drivers/usb/common/usb-common.ko*' './lib/modules/*/kernel/drivers/usb/core/usbcore.ko*' \
         './lib/modules/*/kernel/drivers/usb/host/uhci-hcd.ko*' './lib/modules/*/kernel/drivers/hid/usbhid/usbhid.ko*' \
+        './lib/modules/*/kernel/drivers/usb/gadget/udc/udc-core.ko*' './lib/modules/*/kernel/drivers/usb/gadget/udc/dummy_hcd.ko*' \
+        './lib/modules/*/kernel/drivers/usb/gadget/legacy/gadgetfs.ko*' \
         || fail "the kernel package has not the expected files"
     cp "$tree"/boot/vmlinuz-* "$cache/vmlinuz"
     for module in "${modules[@]}"; do
@@ -75,6 +80,25 @@ printf '%s\n' "${modules[@]}" >"$stage/lib/modules/order"
 install -m 0755 "$root/tests/linux/vm/init.sh" "$stage/init"
 cp "$build/tests/linux/vm/zaprix_vm_guest" "$build/tests/linux/vm/zaprix_vm_exit" "$stage/zaprix/"
 
+# udev as Debian ships it: systemd-udevd (udevadm under that name) and the udev
+# package's rules, with the project's rule where its install puts it (under the /usr
+# prefix); setfacl from acl for the grant logind would make. A user and group for the
+# unprivileged run, and root's.
+command -v dpkg-query >/dev/null && dpkg-query -W udev acl >/dev/null 2>&1 || fail "the udev and acl packages are not installed"
+while read -r rules; do
+    cp --parents "$rules" "$stage"
+done < <(dpkg -L udev | grep -E '^/(usr/)?lib/udev/rules\.d/.+\.rules$')
+[[ -n "$(ls "$stage"/lib/udev/rules.d 2>/dev/null)" ]] || fail "no rules from the udev package"
+udevadm_bin="$(dpkg -L udev | grep -E '/bin/udevadm$' | head -n 1)"
+setfacl_bin="$(dpkg -L acl | grep -E '/bin/setfacl$' | head -n 1)"
+[[ -x "$udevadm_bin" && -x "$setfacl_bin" ]] || fail "udevadm or setfacl missing"
+cp "$udevadm_bin" "$setfacl_bin" "$stage/bin/"
+mkdir -p "$stage/lib/systemd" "$stage/usr/lib/udev/rules.d" "$stage/etc/udev"
+ln -s /bin/udevadm "$stage/lib/systemd/systemd-udevd"
+install -m 0644 "$root/packaging/linux/70-zaprix.rules" "$stage/usr/lib/udev/rules.d/70-zaprix.rules"
+printf 'root:x:0:0:root:/tmp:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/bin/false\n' >"$stage/etc/passwd"
+printf 'root:x:0:\nnogroup:x:65534:\n' >"$stage/etc/group"
+
 qt_plugins="$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)"
 offscreen="$qt_plugins/platforms/libqoffscreen.so"
 [[ -f "$offscreen" ]] || fail "Qt's offscreen platform plugin is not at $offscreen"
@@ -87,7 +111,8 @@ copy_libraries() {
         [[ -e "$stage$lib" ]] || cp -L --parents "$lib" "$stage"
     done
 }
-for binary in "$stage/zaprix/zaprix_vm_guest" "$stage/zaprix/zaprix_vm_exit" "$offscreen"; do
+for binary in "$stage/zaprix/zaprix_vm_guest" "$stage/zaprix/zaprix_vm_exit" "$offscreen" "$stage/bin/udevadm" \
+    "$stage/bin/setfacl"; do
     copy_libraries "$binary"
 done
 # The libraries the plugin brings may need their own.
@@ -109,7 +134,7 @@ timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 \
     -accel tcg -cpu max -smp 2 -m 2048M \
     -display none -monitor none -serial stdio -nic none -no-reboot \
     -kernel "$cache/vmlinuz" -initrd "$initramfs" \
-    -append "console=ttyS0 panic=-1 rdinit=/init quiet loglevel=4" \
+    -append "console=ttyS0 panic=-1 rdinit=/init quiet loglevel=4${ZAPRIX_VM_FILTER:+ zaprix.filter=$ZAPRIX_VM_FILTER}" \
     -usb -device usb-kbd,serial=ZQ-KBD-7 \
     -device isa-debug-exit,iobase=0xf4,iosize=0x04 </dev/null | tee "$log"
 status=${PIPESTATUS[0]}

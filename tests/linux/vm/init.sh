@@ -12,11 +12,16 @@ $bb mount -t devtmpfs devtmpfs /dev
 for module in $($bb cat /lib/modules/order); do
     $bb insmod /lib/modules/$module.ko || echo "init: insmod $module failed"
 done
+# gadgetfs, where the USB board finds its controller's ep0 (dummy_udc).
+$bb mkdir -p /dev/gadget
+$bb mount -t gadgetfs gadgetfs /dev/gadget || echo "init: no gadgetfs"
 $bb mkdir -p -m 0700 /run/user/0
 export HOME=/tmp XDG_RUNTIME_DIR=/run/user/0 QT_QPA_PLATFORM=offscreen
 export LD_LIBRARY_PATH=/lib/x86_64-linux-gnu:/usr/lib/x86_64-linux-gnu
 echo "init: kernel $($bb uname -r), starting the guest"
-/zaprix/zaprix_vm_guest --gtest_color=no
+# zaprix.filter= on the kernel's command line picks tests (ZAPRIX_VM_FILTER of the script).
+filter="$($bb sed -n 's/.*zaprix\.filter=\([^ ]*\).*/\1/p' /proc/cmdline)"
+/zaprix/zaprix_vm_guest --gtest_color=no ${filter:+--gtest_filter=$filter}
 status=$?
 echo "init: guest exited with status $status"
 /zaprix/zaprix_vm_exit $status
