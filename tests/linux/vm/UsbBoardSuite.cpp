@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,38 @@ TEST_F(UsbBoardSuite, BesideAUhidBoardBothListedTheLastSelectedAndSwitched) {
     EXPECT_EQ(shownIsUsb(), last == "ZX-USB-0013");
     CloseWindow();
     other.Destroy();
+}
+
+// A board that reports only when a button changes: the window's reads find nothing
+// for many ticks, and the link must hold through them.
+TEST_F(UsbBoardSuite, ABoardReportingOnlyChangesKeepsItsLink) {
+    GadgetBoard quiet{GadgetIdentity{.serial = "ZX-USB-QUIET"}, InputReports::OnChange};
+    ASSERT_TRUE(quiet.Plug());
+    ASSERT_TRUE(WaitUntil([&] { return HidrawNodeOf("ZX-USB-QUIET").has_value(); }, Arrival));
+    OpenWindow();
+    ASSERT_TRUE(window->Link().Connected);
+    int ticks = 0;
+    int drops = 0;
+    QObject::connect(window->Timer(), &QTimer::timeout, [&] {
+        ++ticks;
+        if (!window->Link().Connected) ++drops;
+    });
+    // Counted in the window's own poll ticks, not in time: the emulated machine's pace varies.
+    // Every tick's read finds nothing; the first such read would close a link that
+    // took it for a lost board. (A tick takes about 250 ms here: dummy_hcd's frame
+    // timer runs while usbhid's interrupt transfer waits for data.)
+    ASSERT_TRUE(RunUntil([&] { return ticks >= 10; })) << "the poll timer stopped";
+    EXPECT_EQ(drops, 0);
+    EXPECT_EQ(quiet.InputReportsSent(), 0);
+    quiet.WithModel([](device::sim::SimulatedBoard& m) { m.SetPressed(3, true); });
+    ASSERT_TRUE(RunUntil([&] { return window->Grid().ShowsPressed(2); })) << "the change was not painted";
+    EXPECT_EQ(quiet.InputReportsSent(), 1);
+    const int before = ticks;
+    ASSERT_TRUE(RunUntil([&] { return ticks >= before + 5; }));
+    EXPECT_EQ(drops, 0);
+    EXPECT_TRUE(window->Grid().ShowsPressed(2));  // the tile keeps the last report's state
+    CloseWindow();
+    quiet.Unplug();
 }
 
 // What a feature read gives when the board does not give the report: a stall is
