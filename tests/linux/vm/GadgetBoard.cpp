@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <span>
 #include <vector>
 
 namespace zaprix::vmtest {
@@ -148,7 +147,6 @@ void GadgetBoard::Unplug() {
     StopInput();
     ::close(ep0_);  // the gadget is unregistered: the host sees a disconnect
     ep0_ = -1;
-    configured_ = false;
     // usbcore removes the device a moment later, its hidraw node first: a next board
     // or a scan must not find this one half gone.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -199,7 +197,6 @@ void GadgetBoard::ServeEp0() {
             switch (events[i].type) {
             case GADGETFS_SETUP: HandleSetup(&events[i].u.setup); break;
             case GADGETFS_DISCONNECT:
-                configured_ = false;
                 StopInput();
                 break;
             default: break;  // connect, suspend: nothing to do
@@ -338,7 +335,6 @@ bool GadgetBoard::StartInput() {
         return false;
     }
     stopInput_ = false;
-    configured_ = true;
     inputThread_ = std::thread([this] { SendInput(); });
     return true;
 }

@@ -58,7 +58,6 @@ public:
     void SetRefusing(bool refusing) { refusing_ = refusing; }
 
     [[nodiscard]] const GadgetIdentity& Identity() const { return identity_; }
-    [[nodiscard]] bool Configured() const { return configured_.load(); }
     [[nodiscard]] int InputReportsSent() const { return inputsSent_.load(); }
     [[nodiscard]] int Ep0Faults() const { return ep0Faults_.load(); }
 
@@ -81,7 +80,6 @@ private:
     std::atomic<bool> answering_{true};
     std::atomic<bool> parked_{false};
     std::atomic<bool> refusing_{false};
-    std::atomic<bool> configured_{false};
     std::atomic<bool> stopEp0_{false};
     std::atomic<bool> stopInput_{false};
     std::atomic<int> inputsSent_{0};
