@@ -2,6 +2,8 @@
 
 #include "device/Enumeration.h"
 
+#include <algorithm>
+
 namespace zaprix::app {
 
 LinkController::LinkController(device::HidPlatform& platform, DeviceLink& link, LinkView& view)
@@ -58,6 +60,8 @@ void LinkController::Teardown() {
 }
 
 void LinkController::Scan_USB_devices() {
+    listedAtChange_ = platform_.DeviceChanges();
+    listed_.clear();
     link_.ScanComplete = false;
     // SettingsLoaded is false whenever a scan runs, so unchecking writes nothing.
     view_.UncheckInvertBoxes();
@@ -66,11 +70,40 @@ void LinkController::Scan_USB_devices() {
     int listPosition = -1;
     device::EnumerationPass(platform_, link_, [&](const std::string& serial) {
         ++listPosition;
+        listed_.push_back(serial);
         view_.AddSerial(listPosition, serial);
         view_.SelectSerial(listPosition);  // ignored by SerNo_Click: the scan is not complete
         return device::BoardAction::Close;
     });
     if (listPosition > 0) view_.SetSerialListEnabled(true);
+    link_.ScanComplete = true;
+}
+
+void LinkController::RefreshSerialList() {
+    const std::uint64_t changes = platform_.DeviceChanges();
+    if (!link_.Connected || changes == listedAtChange_) return;
+    // A pass of its own: the open link's handles, path and attributes are not the pass's.
+    device::HidLink pass;
+    std::vector<std::string> serials;
+    device::EnumerationPass(platform_, pass, [&serials](const std::string& serial) {
+        serials.push_back(serial);
+        return device::BoardAction::Close;
+    });
+    // The open board missing from the list is gone or going: its read will tell, and
+    // the tick that closes the link lists the boards anew. Until then SerNo keeps it.
+    const std::string open = view_.SelectedSerial();
+    const auto selected = std::find(serials.begin(), serials.end(), open);
+    if (selected == serials.end()) return;
+    listedAtChange_ = changes;
+    if (serials == listed_) return;
+    listed_ = serials;
+    // Selections made while the entries are replaced are not a user's pick.
+    link_.ScanComplete = false;
+    view_.ClearSerialList();
+    view_.SetSerialListEnabled(false);
+    for (std::size_t i = 0; i < serials.size(); ++i) view_.AddSerial(static_cast<int>(i), serials[i]);
+    view_.SelectSerial(static_cast<int>(selected - serials.begin()));
+    if (serials.size() > 1) view_.SetSerialListEnabled(true);
     link_.ScanComplete = true;
 }
 

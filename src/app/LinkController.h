@@ -6,6 +6,10 @@
 #include "app/LinkView.h"
 #include "device/HidPlatform.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace zaprix::app {
 
 inline constexpr int PollInterval = 50;       // ms, while the link is good
@@ -22,6 +26,12 @@ public:
     void Scan_USB_devices();
     [[nodiscard]] bool FindTheHid();
 
+    // While a board is open: when the platform tells that interfaces arrived or left,
+    // lists the boards again into SerNo, keeping the open board selected. The open
+    // link, its handles and the settings panel are left as they are. Does nothing
+    // when nothing arrived or left, or when the platform tells nothing.
+    void RefreshSerialList();
+
     // Closes the link in the fixed order the switch and the poll tick share.
     void Teardown();
 
@@ -32,6 +42,8 @@ private:
     device::HidPlatform& platform_;
     DeviceLink& link_;
     LinkView& view_;
+    std::uint64_t listedAtChange_ = 0;  // the platform's change count when SerNo was last listed
+    std::vector<std::string> listed_;   // SerNo's entries as last listed
 };
 
 }  // namespace zaprix::app

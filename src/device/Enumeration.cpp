@@ -51,6 +51,13 @@ void ReadDevicePath(HidPlatform& platform, HidLink& link) {
     }
 }
 
+// An interface the platform already knows cannot pass the board test is left unopened:
+// opening it would cost its driver's open and could only end in a skip.
+bool MayBeBoard(const KnownInterface& known) {
+    if (known.VendorID != BoardVendorId) return false;
+    return known.Tagged.value_or(true) || InProductRanges(known.ProductID);
+}
+
 void CloseFeatureHandle(HidPlatform& platform, HidLink& link) {
     link.LastResult = platform.CloseHandle(link.FeatureHandle);
     link.FeatureHandle = InvalidHandle;
@@ -76,6 +83,10 @@ void EnumerationPass(HidPlatform& platform, HidLink& link,
         if (link.LastResult == 0) {
             link.EnumerationEnded = true;
             break;
+        }
+        if (const auto known = platform.KnownInterfaceOf(link.DeviceInfoSet, link.InterfaceData);
+            known && !MayBeBoard(*known)) {
+            continue;
         }
 
         ReadDevicePath(platform, link);

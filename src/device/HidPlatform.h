@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace zaprix::device {
@@ -58,6 +59,15 @@ struct OverlappedRecord {
     std::uint32_t Offset = 0;
     std::uint32_t OffsetHigh = 0;
     Handle hEvent = InvalidHandle;
+};
+
+// What a platform knows of an interface of a set without opening it: what the system
+// says of it before any open, and what an earlier query on the same device taught.
+struct KnownInterface {
+    std::uint16_t VendorID = 0;
+    std::uint16_t ProductID = 0;
+    // Whether the device's model-tag string was found: nothing until it has been asked.
+    std::optional<bool> Tagged;
 };
 
 struct SecurityRecord {
@@ -159,6 +169,20 @@ public:
                                           std::uint32_t* bytesRead, OverlappedRecord* overlapped) = 0;
     // The reason for the last failed ReadFile on this platform.
     [[nodiscard]] virtual std::uint32_t GetLastError() const = 0;
+
+    // Before an interface of the set is opened: what the platform already knows of it,
+    // or nothing, and then it is opened and asked as usual.
+    [[nodiscard]] virtual std::optional<KnownInterface> KnownInterfaceOf(Handle deviceInfoSet,
+                                                                         const InterfaceRecord& interfaceData) {
+        (void)deviceInfoSet, (void)interfaceData;
+        return std::nullopt;
+    }
+
+    // Arrival and removal of HID interfaces, where the system tells of them. The count
+    // goes up for every arrival or removal seen since the platform was made; reading it
+    // never waits. A platform that is told nothing says false and its count stays 0.
+    [[nodiscard]] virtual bool DeviceNotifications() const { return false; }
+    [[nodiscard]] virtual std::uint64_t DeviceChanges() { return 0; }
 
     static void RtlMoveMemory(void* destination, const void* source, std::size_t length) {
         std::memmove(destination, source, length);

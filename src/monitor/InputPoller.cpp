@@ -52,6 +52,7 @@ void InputPoller::PollInputReport() {
             controller_.Teardown();
         } else {
             view_.SetTimerInterval(app::PollInterval);
+            controller_.RefreshSerialList();  // only when interfaces arrived or left
         }
     }
     if (!link_.Connected) {

@@ -142,6 +142,66 @@ TEST(Lifecycle, PickingABoardJustUnpluggedLeavesTheSwitchPendingUntilATickFindsO
     rig.ExpectCleanBooks();
 }
 
+// A board plugged in while another is open: where the platform tells of arrivals it
+// joins SerNo at the next tick, and leaves it when unplugged, while the open board's
+// link, its handles, its panel and the selection stay as they were; where the platform
+// tells nothing, SerNo stays as listed until the link is lost, as it always did.
+TEST(Lifecycle, BoardsArrivingAndLeavingWhileOneIsOpenJoinAndLeaveSerNo) {
+    for (const bool notifications : {true, false}) {
+        SCOPED_TRACE(notifications ? "told of arrivals" : "told nothing");
+        Rig rig;
+        rig.platform.SetNotifications(notifications);
+        const auto a = rig.AddBoard(u"A");
+        rig.platform.Board(a).SetInverted(6, true);
+        rig.Start();
+        rig.Tick();
+        const auto& link = rig.window->Link();
+        ASSERT_TRUE(link.Connected);
+        ASSERT_TRUE(rig.Box(QStringLiteral("Check1_5"))->isChecked());
+        const auto feature = link.FeatureHandle;
+        const auto read = link.ReadHandle;
+        rig.platform.ClearCalls();
+
+        const auto b = rig.AddBoard(u"B");
+        rig.Tick();
+        EXPECT_EQ(rig.SerialEntries(), notifications ? (std::vector<std::string>{"A", "B"})
+                                                     : (std::vector<std::string>{"A"}));
+        EXPECT_EQ(rig.List(QStringLiteral("SerNo"))->currentText().toStdString(), "A");
+        EXPECT_EQ(rig.List(QStringLiteral("SerNo"))->isEnabled(), notifications);
+        EXPECT_EQ(link.FeatureHandle, feature);
+        EXPECT_EQ(link.ReadHandle, read);
+        EXPECT_TRUE(link.Connected && link.SettingsLoaded && !link.SwitchPending);
+        EXPECT_TRUE(rig.Box(QStringLiteral("Check1_5"))->isChecked());
+        // Nothing asked of the open board, and no reload.
+        EXPECT_EQ(rig.platform.CountOf(Op::HidD_SetFeature), 0u);
+        EXPECT_EQ(rig.platform.CountOf(Op::HidD_GetFeature), 0u);
+        EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), notifications ? 1u : 0u);
+        rig.ExpectCleanBooks();
+
+        // A tick with nothing new lists nothing.
+        rig.platform.ClearCalls();
+        rig.Tick();
+        EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), 0u);
+
+        rig.platform.Unplug(b);
+        rig.Tick();
+        EXPECT_EQ(rig.SerialEntries(), std::vector<std::string>{"A"});
+        EXPECT_FALSE(rig.List(QStringLiteral("SerNo"))->isEnabled());
+        EXPECT_EQ(link.FeatureHandle, feature);
+        EXPECT_TRUE(rig.Box(QStringLiteral("Check1_5"))->isChecked());
+        rig.ExpectCleanBooks();
+
+        // The entry that joined is one a user can pick.
+        if (notifications) {
+            rig.platform.Replug(b);
+            rig.Tick();
+            rig.UserPicks(QStringLiteral("SerNo"), 1);
+            EXPECT_EQ(rig.platform.DeviceOf(link.FeatureHandle), b);
+            rig.ExpectCleanBooks();
+        }
+    }
+}
+
 TEST(Lifecycle, ShutdownClosesTheLinkOnceAndIgnoresLaterPicks) {
     Rig rig;
     rig.AddBoard(u"A");

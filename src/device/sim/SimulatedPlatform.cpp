@@ -86,11 +86,21 @@ DeviceId SimulatedPlatform::Plug(SimInterface device) {
     devices_.push_back(Device{std::move(device), "\\\\?\\hid#vid_sim&pid_sim#" + std::to_string(id) +
                                                      "#{4d1e55b2-f16f-11cf-88cb-001111000030}",
                               true});
+    byPath_.emplace(devices_.back().path, id);
+    ++changes_;
     return id;
 }
 
-void SimulatedPlatform::Unplug(DeviceId device) { devices_.at(static_cast<std::size_t>(device)).plugged = false; }
-void SimulatedPlatform::Replug(DeviceId device) { devices_.at(static_cast<std::size_t>(device)).plugged = true; }
+void SimulatedPlatform::Unplug(DeviceId device) {
+    auto& entry = devices_.at(static_cast<std::size_t>(device));
+    if (entry.plugged) ++changes_;
+    entry.plugged = false;
+}
+void SimulatedPlatform::Replug(DeviceId device) {
+    auto& entry = devices_.at(static_cast<std::size_t>(device));
+    if (!entry.plugged) ++changes_;
+    entry.plugged = true;
+}
 bool SimulatedPlatform::IsPlugged(DeviceId device) const {
     return devices_.at(static_cast<std::size_t>(device)).plugged;
 }
@@ -342,10 +352,8 @@ Result SimulatedPlatform::SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) {
 Handle SimulatedPlatform::CreateFileA(const std::string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
                                       const SecurityRecord* security, std::uint32_t creationDisposition,
                                       std::uint32_t flags) {
-    DeviceId device = NoDevice;
-    for (std::size_t i = 0; i < devices_.size(); ++i) {
-        if (devices_[i].path == path) device = static_cast<DeviceId>(i);
-    }
+    const auto found = byPath_.find(path);
+    const DeviceId device = found == byPath_.end() ? NoDevice : found->second;
     auto& call = Record(Op::CreateFileA, InvalidHandle, device);
     call.flags = flags;
     if (device == NoDevice || !devices_[static_cast<std::size_t>(device)].plugged) return InvalidHandle;

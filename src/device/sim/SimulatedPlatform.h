@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zaprix::device::sim {
@@ -96,6 +97,9 @@ public:
     [[nodiscard]] SimulatedBoard& Board(DeviceId device);
     [[nodiscard]] std::string PathOf(DeviceId device) const;
     [[nodiscard]] std::size_t DeviceCount() const { return devices_.size(); }
+    // Plug, unplug and replug are told as arrivals and removals, unless turned off:
+    // then the platform is one that tells nothing.
+    void SetNotifications(bool on) { notifications_ = on; }
 
     // --- failures on command ---
     // `device` narrows a rule to calls on that interface (through its path or a handle).
@@ -167,6 +171,8 @@ public:
     Result ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                     OverlappedRecord* overlapped) override;
     std::uint32_t GetLastError() const override { return lastError_; }
+    bool DeviceNotifications() const override { return notifications_; }
+    std::uint64_t DeviceChanges() override { return notifications_ ? changes_ : 0; }
 
 private:
     enum class Kind { File, Set, Event };
@@ -198,6 +204,9 @@ private:
                        void* buffer, std::uint32_t bufferLength);
 
     std::vector<Device> devices_;
+    std::unordered_map<std::string, DeviceId> byPath_;  // an open finds its device at once
+    bool notifications_ = true;
+    std::uint64_t changes_ = 0;
     static constexpr std::size_t RememberedClosedHandles = 4096;
     std::map<Handle, HandleEntry> handles_;
     std::deque<Handle> retired_;
