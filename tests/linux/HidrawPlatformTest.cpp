@@ -2,6 +2,7 @@
 // hidraw node (its ioctls and reads) is shown on the kernel by the VM test.
 
 #include "FakeSysfs.h"
+#include "device/Enumeration.h"
 #include "device/linux/HidrawPlatform.h"
 #include "device/linux/HidrawSysfs.h"
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zaprix::test {
@@ -55,6 +57,10 @@ TEST(HidrawSysfs, SerialFromHidUniq) {
         {"empty is no serial", "HID_NAME=x\nHID_UNIQ=\n", std::nullopt},
         {"absent", "HID_NAME=x\n", std::nullopt},
         {"other keys that end alike", "XHID_UNIQ=1\nHID_UNIQUE=2\n", std::nullopt},
+        // A device named "Evil\nHID_UNIQ=SPOOFED": its name's second line comes before
+        // the kernel's own HID_UNIQ line.
+        {"a key inside the name", "HID_ID=0003:00005E3A:00001140\nHID_NAME=Evil\nHID_UNIQ=SPOOFED\n"
+                                  "HID_PHYS=usb-1/input0\nHID_UNIQ=ZX-REAL\nMODALIAS=hid:b0003\n", "ZX-REAL"},
     };
     for (const auto& c : cases) {
         FakeSysfs tree;
@@ -63,6 +69,51 @@ TEST(HidrawSysfs, SerialFromHidUniq) {
         tree.Add(hid);
         EXPECT_EQ(HidrawSysfs(tree.Sys()).Serial(tree.HidDeviceDir(0)), c.serial) << c.name;
     }
+}
+
+TEST(HidrawSysfs, IdentityFromTheDeviceDirectorysName) {
+    using device::linux_hid::HidIdentity;
+    const std::vector<std::pair<const char*, std::optional<HidIdentity>>> cases = {
+        {"/sys/devices/x/0003:5E3A:1140.0001", HidIdentity{0x0003, 0x5E3A, 0x1140}},
+        {"/sys/devices/x/0005:046D:B016.000A", HidIdentity{0x0005, 0x046D, 0xB016}},
+        {"/sys/devices/x/0003:5E3A:1140", std::nullopt},
+        {"/sys/devices/x/0003-5E3A-1140.0001", std::nullopt},
+        {"/sys/devices/x/00G3:5E3A:1140.0001", std::nullopt},
+    };
+    for (const auto& [path, identity] : cases) EXPECT_EQ(HidrawSysfs::Identity(path), identity) << path;
+}
+
+// USB strings, the version and the tag request come only from the HID device's own USB
+// device: the parent of its interface, on the USB bus. A Bluetooth device behind a USB
+// adapter has the adapter further up, which is not its own.
+TEST(HidrawSysfs, UsbDeviceOnlyTheInterfacesParentOnTheUsbBus) {
+    struct Case {
+        const char* name;
+        std::uint16_t bus;
+        std::string belowInterface;
+        bool found;
+    };
+    for (const Case& c : {Case{"USB HID device", 0x0003, "", true},
+                          Case{"Bluetooth behind a USB adapter", 0x0005, "bluetooth/hci0/hci0:256", false},
+                          Case{"USB bus but deeper than an interface", 0x0003, "extra", false},
+                          Case{"another bus straight under an interface", 0x0018, "", false}}) {
+        FakeSysfs tree;
+        FakeHid hid = UsbBoard(0);
+        hid.bus = c.bus;
+        hid.belowInterface = c.belowInterface;
+        hid.bcdDevice = "0199";
+        hid.inputVersion = "0120";
+        tree.Add(hid);
+        const HidrawSysfs sysfs(tree.Sys());
+        EXPECT_EQ(sysfs.UsbDevice(tree.HidDeviceDir(0)).has_value(), c.found) << c.name;
+        EXPECT_EQ(sysfs.VersionNumber(tree.HidDeviceDir(0)), c.found ? 0x0199 : 0x0120) << c.name;
+    }
+    // A USB device directory that lost its attributes (it is going) is not taken.
+    FakeSysfs tree;
+    tree.Add(UsbBoard(0));
+    const auto usb = tree.HidDeviceDir(0).parent_path().parent_path();
+    std::filesystem::remove(usb / "devnum");
+    EXPECT_FALSE(HidrawSysfs(tree.Sys()).UsbDevice(tree.HidDeviceDir(0)).has_value());
 }
 
 TEST(HidrawSysfs, VersionFromUsbParentElseInputDevice) {
@@ -281,6 +332,116 @@ TEST_F(HidrawPlatformTest, CallsOnUnknownHandlesFail) {
     }
     EXPECT_EQ(platform->HidP_GetCaps(device::NoPreparsedData, caps), 0);
     EXPECT_EQ(platform->HidD_FreePreparsedData(device::NoPreparsedData), 0);
+}
+
+// The scan on the backend: which nodes are opened and asked, pass after pass.
+class HidrawScan : public HidrawPlatformTest {
+protected:
+    struct Hotplug : device::linux_hid::HotplugSource {
+        std::uint64_t* pending;
+        explicit Hotplug(std::uint64_t* p) : pending(p) {}
+        std::uint64_t Drain() override { return std::exchange(*pending, 0); }
+    };
+
+    void MakeWithHotplug() {
+        platform = std::make_unique<HidrawPlatform>(tree.Sys(), tree.Dev(), std::make_unique<Hotplug>(&events));
+        platform->HidD_GetHidGuid(guid);
+    }
+    std::vector<std::string> Pass() {
+        device::HidLink link;
+        std::vector<std::string> serials;
+        device::EnumerationPass(*platform, link, [&serials](const std::string& serial) {
+            serials.push_back(serial);
+            return device::BoardAction::Close;
+        });
+        EXPECT_EQ(platform->OpenFileCount(), 0u);
+        EXPECT_EQ(platform->OpenSetCount(), 0u);
+        return serials;
+    }
+    static FakeHid Device(unsigned number, std::uint16_t vendor, std::uint16_t product, const char* serial) {
+        FakeHid hid = UsbBoard(number);
+        hid.vendor = vendor;
+        hid.productId = product;
+        hid.uevent = std::string("HID_NAME=x\nHID_UNIQ=") + serial + "\n";
+        hid.devnum = 4 + number;
+        return hid;
+    }
+    std::uint64_t events = 0;
+};
+
+// Another vendor's node is never opened; one of the board's vendor that proved not to
+// be a board (no tag, outside the product ranges) is opened and asked once while it
+// stays, and again once it comes back as a new device. The listing is the same.
+TEST_F(HidrawScan, OpensOnlyWhatMayBeABoardAndAsksEachDeviceOnce) {
+    tree.Add(Device(0, 0x1234, 0x1140, "KEY-1"));      // a security key, say
+    tree.Add(Device(1, 0x5E3A, 0x2000, "NOT-A-BOARD"));  // the vendor's, outside both ranges
+    tree.Add(Device(2, 0x5E3A, 0x1140, "ZX-1"));         // a board, by its product ID
+    Make();
+    EXPECT_EQ(Pass(), std::vector<std::string>{"ZX-1"});
+    EXPECT_EQ(platform->NodeOpens(), 2u);
+    EXPECT_EQ(platform->UsbStringRequests(), 2u);
+    EXPECT_EQ(Pass(), std::vector<std::string>{"ZX-1"});
+    EXPECT_EQ(platform->NodeOpens(), 3u);  // the board alone
+    EXPECT_EQ(platform->UsbStringRequests(), 2u);
+
+    tree.Readdress(1, 40);
+    EXPECT_EQ(Pass(), std::vector<std::string>{"ZX-1"});
+    EXPECT_EQ(platform->NodeOpens(), 5u);
+    EXPECT_EQ(platform->UsbStringRequests(), 3u);
+}
+
+// The tag request goes only to the USB device the HID device names: a usbfs node whose
+// device descriptor is another device's (the address reused) is not asked.
+TEST_F(HidrawScan, TagRequestOnlyToTheDeviceTheDescriptorNames) {
+    FakeHid stranger = Device(0, 0x5E3A, 0x2000, "S");
+    stranger.usbfsVendor = 0x1D6B;  // a hub took the address
+    tree.Add(stranger);
+    FakeHid otherProduct = Device(1, 0x5E3A, 0x2000, "T");
+    otherProduct.usbfsProduct = 0x2001;
+    tree.Add(otherProduct);
+    Make();
+    for (const char* node : {"hidraw0", "hidraw1"}) {
+        const Handle file = Open(node);
+        ASSERT_NE(file, InvalidHandle);
+        std::array<std::uint8_t, 100> buffer{};
+        EXPECT_EQ(platform->HidD_GetIndexedString(file, 42, buffer.data(), 100), 0) << node;
+        (void)platform->CloseHandle(file);
+    }
+    EXPECT_EQ(platform->UsbStringRequests(), 0u);
+}
+
+// With word of arrivals and removals the listing of sysfs is kept until a node comes
+// or goes; without it every pass lists sysfs, as a board must still be found.
+TEST_F(HidrawScan, ListingKeptUntilANodeArrivesOrLeaves) {
+    tree.Add(Device(0, 0x1234, 0x0001, "KEY-1"));
+    MakeWithHotplug();
+    EXPECT_TRUE(platform->DeviceNotifications());
+    EXPECT_TRUE(Pass().empty());
+    EXPECT_TRUE(Pass().empty());
+    EXPECT_EQ(platform->ListingReads(), 1u);
+    EXPECT_EQ(platform->NodeOpens(), 0u);
+
+    const auto devTime = std::filesystem::last_write_time(tree.Dev());
+    tree.Add(Device(1, 0x5E3A, 0x1140, "ZX-1"));
+    std::filesystem::last_write_time(tree.Dev(), devTime);
+    EXPECT_TRUE(Pass().empty());  // not yet told
+    events = 1;
+    EXPECT_EQ(platform->DeviceChanges(), 1u);
+    EXPECT_EQ(Pass(), std::vector<std::string>{"ZX-1"});
+    EXPECT_EQ(platform->ListingReads(), 2u);
+    EXPECT_EQ(platform->DeviceChanges(), 1u);
+
+    // Where no word comes, a node appearing in the dev root is still seen.
+    tree.Add(Device(2, 0x5E3A, 0x1141, "ZX-2"));
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"ZX-1", "ZX-2"}));
+    EXPECT_EQ(platform->ListingReads(), 3u);
+
+    Make();  // no word of changes
+    EXPECT_FALSE(platform->DeviceNotifications());
+    EXPECT_EQ(Pass().size(), 2u);
+    EXPECT_EQ(Pass().size(), 2u);
+    EXPECT_EQ(platform->ListingReads(), 2u);
+    EXPECT_EQ(platform->DeviceChanges(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "device/linux/HidrawPlatform.h"
 
+#include "device/BoardMatch.h"
 #include "device/linux/HidString.h"
 #include "device/linux/UsbStringDescriptor.h"
 
@@ -39,8 +40,8 @@ bool IsDescriptorValue(Handle handle) { return handle <= static_cast<Handle>(0x7
 
 }  // namespace
 
-HidrawPlatform::HidrawPlatform(fs::path sysRoot, fs::path devRoot)
-    : sysfs_(std::move(sysRoot)), devRoot_(std::move(devRoot)) {}
+HidrawPlatform::HidrawPlatform(fs::path sysRoot, fs::path devRoot, std::unique_ptr<HotplugSource> hotplug)
+    : sysfs_(std::move(sysRoot)), devRoot_(std::move(devRoot)), hotplug_(std::move(hotplug)) {}
 
 HidrawPlatform::~HidrawPlatform() {
     for (const auto& [fd, file] : files_) {
@@ -63,12 +64,89 @@ HidrawPlatform::OpenFile* HidrawPlatform::FileOf(Handle handle) {
 
 void HidrawPlatform::HidD_GetHidGuid(ClassGuid& hidGuid) { hidGuid = HidClass; }
 
+void HidrawPlatform::Listen() {
+    if (!hotplug_) return;
+    const std::uint64_t heard = hotplug_->Drain();
+    if (heard == 0) return;
+    changes_ += heard;
+    listing_.reset();
+}
+
+std::uint64_t HidrawPlatform::DeviceChanges() {
+    Listen();
+    return changes_;
+}
+
+std::shared_ptr<const HidrawPlatform::Listing> HidrawPlatform::CurrentListing() {
+    Listen();
+    // Where the word does not reach the program (a network namespace of its own, where
+    // the kernel's events are not sent) a node appearing or leaving still changes the
+    // dev root's time: one stat, and the listing is not trusted past it.
+    std::error_code ec;
+    const auto devChanged = fs::last_write_time(devRoot_, ec);
+    if (listing_ && !ec && devChanged_ == devChanged) return listing_;
+    devChanged_ = ec ? std::nullopt : std::optional(devChanged);
+    ++listingReads_;
+    auto listing = std::make_shared<Listing>();
+    std::map<DeviceKey, std::optional<std::u16string>> stillHere;
+    for (auto& node : sysfs_.Nodes()) {
+        Listed entry;
+        entry.node = std::move(node);
+        entry.hidDevice = sysfs_.HidDevice(entry.node);
+        if (entry.hidDevice) entry.identity = HidrawSysfs::Identity(*entry.hidDevice);
+        if (entry.identity && entry.identity->vendor == BoardVendorId) {
+            if (const auto usb = sysfs_.UsbDevice(*entry.hidDevice)) entry.usb = sysfs_.Address(*usb);
+            if (entry.usb) {
+                const auto learned = tags_.find(DeviceKey{entry.hidDevice->string(), *entry.usb});
+                if (learned != tags_.end()) stillHere.insert(*learned);
+            }
+        }
+        listing->push_back(std::move(entry));
+    }
+    // What was learned of a device that left is forgotten with it.
+    tags_ = std::move(stillHere);
+    // Without word of changes, the listing is good for this set only.
+    if (hotplug_) listing_ = listing;
+    return listing;
+}
+
 Handle HidrawPlatform::SetupDiGetClassDevsA(const ClassGuid& classGuid, std::uint32_t flags) {
     (void)flags;  // every hidraw node listed is present and is an interface
     if (classGuid != HidClass) return InvalidHandle;
     const Handle handle = NewObjectHandle(SetKind);
-    sets_[handle] = DeviceSet{sysfs_.Nodes()};
+    sets_[handle] = DeviceSet{CurrentListing()};
     return handle;
+}
+
+const HidrawPlatform::Listed* HidrawPlatform::ListedOf(Handle deviceInfoSet,
+                                                       const InterfaceRecord& interfaceData) const {
+    const auto it = sets_.find(deviceInfoSet);
+    if (it == sets_.end()) return nullptr;
+    const auto& listing = *it->second.listing;
+    if (interfaceData.Reserved == 0 || interfaceData.Reserved > listing.size()) return nullptr;
+    return &listing[interfaceData.Reserved - 1];
+}
+
+std::optional<KnownInterface> HidrawPlatform::KnownInterfaceOf(Handle deviceInfoSet,
+                                                               const InterfaceRecord& interfaceData) {
+    const Listed* entry = ListedOf(deviceInfoSet, interfaceData);
+    if (entry == nullptr || !entry->identity) return std::nullopt;
+    KnownInterface known;
+    known.VendorID = entry->identity->vendor;
+    known.ProductID = entry->identity->product;
+    if (known.VendorID != BoardVendorId) return known;
+    // The model tag is read over usbfs: a device with no USB device of its own has none.
+    if (!entry->usb) {
+        known.Tagged = false;
+        return known;
+    }
+    const auto learned = tags_.find(DeviceKey{entry->hidDevice->string(), *entry->usb});
+    if (learned != tags_.end()) {
+        std::array<std::uint8_t, StringBufferSize> buffer{};
+        known.Tagged = learned->second && (CopyHidString(*learned->second, buffer.data(), StringQueryLength),
+                                           IsModelTag(buffer));
+    }
+    return known;
 }
 
 Result HidrawPlatform::SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, const ClassGuid& classGuid,
@@ -76,7 +154,7 @@ Result HidrawPlatform::SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, const C
     const auto it = sets_.find(deviceInfoSet);
     if (it == sets_.end() || classGuid != HidClass) return 0;
     if (interfaceData.cbSize != InterfaceRecordSize()) return 0;
-    if (memberIndex >= it->second.nodes.size()) return 0;
+    if (memberIndex >= it->second.listing->size()) return 0;
     interfaceData.InterfaceClassGuid = HidClass;
     interfaceData.Flags = SpintActive;
     interfaceData.Reserved = std::uintptr_t{memberIndex} + 1;
@@ -86,11 +164,9 @@ Result HidrawPlatform::SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, const C
 Result HidrawPlatform::SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, const InterfaceRecord& interfaceData,
                                                         std::uint8_t* detail, std::uint32_t detailSize,
                                                         std::uint32_t* requiredSize) {
-    const auto it = sets_.find(deviceInfoSet);
-    if (it == sets_.end()) return 0;
-    const auto& nodes = it->second.nodes;
-    if (interfaceData.Reserved == 0 || interfaceData.Reserved > nodes.size()) return 0;
-    const std::string path = (devRoot_ / nodes[interfaceData.Reserved - 1]).string();
+    const Listed* entry = ListedOf(deviceInfoSet, interfaceData);
+    if (entry == nullptr) return 0;
+    const std::string path = (devRoot_ / entry->node).string();
     const auto needed = static_cast<std::uint32_t>(4 + path.size() + 1);
     if (requiredSize != nullptr) *requiredSize = needed;
     if (detail == nullptr || detailSize < 4) return 0;
@@ -121,6 +197,7 @@ Handle HidrawPlatform::CreateFileA(const std::string& path, std::uint32_t desire
     if ((flags & FileFlags::Overlapped) != 0) mode |= O_NONBLOCK;
     const int fd = ::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return InvalidHandle;
+    ++nodeOpens_;
     OpenFile file;
     file.node = fs::path(path).filename().string();
     file.hidDevice = sysfs_.HidDevice(file.node);
@@ -144,9 +221,17 @@ Result HidrawPlatform::HidD_GetAttributes(Handle device, HidAttributes& attribut
     OpenFile* file = FileOf(device);
     if (file == nullptr) return 0;
     hidraw_devinfo info{};
-    if (::ioctl(static_cast<int>(device), HIDIOCGRAWINFO, &info) < 0) return 0;
-    attributes.VendorID = static_cast<std::uint16_t>(info.vendor);
-    attributes.ProductID = static_cast<std::uint16_t>(info.product);
+    if (::ioctl(static_cast<int>(device), HIDIOCGRAWINFO, &info) >= 0) {
+        attributes.VendorID = static_cast<std::uint16_t>(info.vendor);
+        attributes.ProductID = static_cast<std::uint16_t>(info.product);
+    } else {
+        // Not a hidraw node's answer (a laid-out tree): the same numbers from sysfs.
+        const bool notHidraw = errno == ENOTTY;
+        const auto identity = file->hidDevice ? HidrawSysfs::Identity(*file->hidDevice) : std::nullopt;
+        if (!notHidraw || !identity) return 0;
+        attributes.VendorID = identity->vendor;
+        attributes.ProductID = identity->product;
+    }
     // A device that shows its version nowhere (no USB parent, no input device) gets 0.
     attributes.VersionNumber = 0;
     if (file->hidDevice) attributes.VersionNumber = sysfs_.VersionNumber(*file->hidDevice).value_or(0);
@@ -162,18 +247,42 @@ std::optional<fs::path> HidrawPlatform::UsbDeviceOf(Handle handle) {
 Result HidrawPlatform::HidD_GetIndexedString(Handle device, std::uint32_t stringIndex, void* buffer,
                                              std::uint32_t bufferLength) {
     if (stringIndex == 0 || stringIndex > 0xFF) return 0;  // index 0 is the language list
+    const OpenFile* file = FileOf(device);
     const auto usb = UsbDeviceOf(device);
     if (!usb) return 0;
-    const auto node = sysfs_.UsbfsNode(*usb);
-    if (!node) return 0;
-    const auto text = ReadUsbString((devRoot_ / *node).string(), static_cast<std::uint8_t>(stringIndex));
-    if (!text) return 0;
-    return CopyHidString(*text, buffer, bufferLength);
+    const auto identity = HidrawSysfs::Identity(*file->hidDevice);
+    const auto address = sysfs_.Address(*usb);
+    if (!identity || !address) return 0;
+    // The model tag is asked of a device once while it stays: a device that never
+    // answers would otherwise hold every scan for the request's timeout.
+    const bool tag = stringIndex == ModelTagStringIndex;
+    const DeviceKey key{file->hidDevice->string(), *address};
+    if (tag) {
+        if (const auto learned = tags_.find(key); learned != tags_.end()) {
+            return learned->second ? CopyHidString(*learned->second, buffer, bufferLength) : 0;
+        }
+    }
+    const auto reply = ReadUsbString((devRoot_ / UsbfsNodeOf(*address)).string(), identity->vendor, identity->product,
+                                     static_cast<std::uint8_t>(stringIndex));
+    if (reply.asked) ++usbStringRequests_;
+    if (tag && reply.asked) tags_[key] = reply.text;
+    if (!reply.text) return 0;
+    return CopyHidString(*reply.text, buffer, bufferLength);
 }
 
 Result HidrawPlatform::HidD_GetSerialNumberString(Handle device, void* buffer, std::uint32_t bufferLength) {
     OpenFile* file = FileOf(device);
-    if (file == nullptr || !file->hidDevice) return 0;
+    if (file == nullptr) return 0;
+    // The serial the kernel holds for the open node; the device's own text is never
+    // parsed for it. Only a kernel whose hidraw has no such request is read in sysfs.
+    std::array<char, 256> uniq{};
+    if (::ioctl(static_cast<int>(device), HIDIOCGRAWUNIQ(uniq.size()), uniq.data()) >= 0) {
+        uniq.back() = '\0';
+        const std::string serial(uniq.data());
+        if (serial.empty()) return 0;  // the kernel's value for a device without a serial
+        return CopyHidString(Utf8ToUtf16(serial), buffer, bufferLength);
+    }
+    if ((errno != ENOTTY && errno != EINVAL) || !file->hidDevice) return 0;
     const auto serial = sysfs_.Serial(*file->hidDevice);
     if (!serial) return 0;
     return CopyHidString(Utf8ToUtf16(*serial), buffer, bufferLength);

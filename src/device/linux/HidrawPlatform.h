@@ -9,6 +9,7 @@
 
 #include "device/HidPlatform.h"
 #include "device/linux/HidrawSysfs.h"
+#include "device/linux/Hotplug.h"
 #include "device/linux/InputDrain.h"
 #include "device/linux/ReportDescriptor.h"
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,7 +27,10 @@ namespace zaprix::device::linux_hid {
 
 class HidrawPlatform : public HidPlatform {
 public:
-    explicit HidrawPlatform(std::filesystem::path sysRoot = "/sys", std::filesystem::path devRoot = "/dev");
+    // With a hotplug source, a device set reuses the last listing of sysfs until the
+    // source tells of a node arriving or leaving; without one, every set lists anew.
+    explicit HidrawPlatform(std::filesystem::path sysRoot = "/sys", std::filesystem::path devRoot = "/dev",
+                            std::unique_ptr<HotplugSource> hotplug = nullptr);
     ~HidrawPlatform() override;
     HidrawPlatform(const HidrawPlatform&) = delete;
     HidrawPlatform& operator=(const HidrawPlatform&) = delete;
@@ -35,6 +40,11 @@ public:
     [[nodiscard]] std::size_t OpenSetCount() const { return sets_.size(); }
     [[nodiscard]] std::size_t EventCount() const { return events_.size(); }
     [[nodiscard]] std::size_t LivePreparsedCount() const { return preparsed_.size(); }
+    // Since the platform was made: hidraw nodes opened, listings of sysfs read, and
+    // string requests sent to USB devices.
+    [[nodiscard]] std::uint64_t NodeOpens() const { return nodeOpens_; }
+    [[nodiscard]] std::uint64_t ListingReads() const { return listingReads_; }
+    [[nodiscard]] std::uint64_t UsbStringRequests() const { return usbStringRequests_; }
 
     std::uint32_t InterfaceRecordSize() const override { return sizeof(InterfaceRecord); }
     // The size field and one character, the path starting at byte 4.
@@ -70,24 +80,57 @@ public:
                     OverlappedRecord* overlapped) override;
     std::uint32_t GetLastError() const override { return lastError_; }
 
+    // A node's bus, vendor and product from sysfs, and for a USB device of the board's
+    // vendor what its model-tag query gave while the device stays.
+    std::optional<KnownInterface> KnownInterfaceOf(Handle deviceInfoSet, const InterfaceRecord& interfaceData) override;
+    bool DeviceNotifications() const override { return hotplug_ != nullptr; }
+    std::uint64_t DeviceChanges() override;
+
 private:
     struct OpenFile {
         std::string node;                             // "hidraw3"
         std::optional<std::filesystem::path> hidDevice;  // resolved when it was opened
         std::optional<InputFormat> input;             // learned at the first read
     };
+    // One hidraw node as sysfs showed it when it was listed.
+    struct Listed {
+        std::string node;
+        std::optional<std::filesystem::path> hidDevice;
+        std::optional<HidIdentity> identity;
+        std::optional<UsbAddress> usb;  // for a USB device of the board's vendor
+    };
+    using Listing = std::vector<Listed>;
     struct DeviceSet {
-        std::vector<std::string> nodes;  // as present when the set was made
+        std::shared_ptr<const Listing> listing;  // as present when the set was made
+    };
+    // A USB device as long as it stays: a replug gives it a new address, and a new
+    // HID device directory.
+    struct DeviceKey {
+        std::string hidDevice;
+        UsbAddress usb;
+        friend auto operator<=>(const DeviceKey&, const DeviceKey&) = default;
     };
 
     [[nodiscard]] OpenFile* FileOf(Handle handle);
     [[nodiscard]] std::optional<ReportLengths> ReadLengths(int fd) const;
     [[nodiscard]] std::optional<std::filesystem::path> UsbDeviceOf(Handle handle);
+    [[nodiscard]] const Listed* ListedOf(Handle deviceInfoSet, const InterfaceRecord& interfaceData) const;
+    [[nodiscard]] std::shared_ptr<const Listing> CurrentListing();
+    void Listen();
     Result UsbAttributeString(Handle handle, const char* attribute, void* buffer, std::uint32_t bufferLength);
     Handle NewObjectHandle(std::uint64_t kind);
 
     HidrawSysfs sysfs_;
     std::filesystem::path devRoot_;
+    std::unique_ptr<HotplugSource> hotplug_;
+    std::shared_ptr<const Listing> listing_;  // none: sysfs is listed again at the next set
+    std::optional<std::filesystem::file_time_type> devChanged_;  // the dev root's, when listed
+    std::uint64_t changes_ = 0;
+    // What each device's model-tag query gave (nothing: it has no such string).
+    std::map<DeviceKey, std::optional<std::u16string>> tags_;
+    std::uint64_t nodeOpens_ = 0;
+    std::uint64_t listingReads_ = 0;
+    std::uint64_t usbStringRequests_ = 0;
     std::map<int, OpenFile> files_;
     std::map<Handle, DeviceSet> sets_;
     std::set<Handle> events_;

@@ -70,40 +70,66 @@ std::optional<std::string> HidrawSysfs::ReadAttribute(const fs::path& file) {
     return text;
 }
 
-std::optional<std::string> HidrawSysfs::Serial(const fs::path& hidDevice) const {
-    const auto uevent = ReadAttribute(hidDevice / "uevent");
-    if (!uevent) return std::nullopt;
-    constexpr std::string_view key = "HID_UNIQ=";
+std::optional<std::string> UeventValue(std::string_view uevent, std::string_view key, Occurrence which) {
+    std::optional<std::string> found;
     std::size_t start = 0;
-    while (start <= uevent->size()) {
-        std::size_t end = uevent->find('\n', start);
-        if (end == std::string::npos) end = uevent->size();
-        const std::string_view line(uevent->data() + start, end - start);
-        if (line.substr(0, key.size()) == key) {
-            const std::string value(line.substr(key.size()));
-            if (value.empty()) return std::nullopt;
-            return value;
+    while (start <= uevent.size()) {
+        std::size_t end = uevent.find('\n', start);
+        if (end == std::string_view::npos) end = uevent.size();
+        const std::string_view line = uevent.substr(start, end - start);
+        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=') {
+            found = std::string(line.substr(key.size() + 1));
+            if (which == Occurrence::First) return found;
         }
         start = end + 1;
     }
-    return std::nullopt;
+    return found;
+}
+
+std::optional<HidIdentity> HidrawSysfs::Identity(const fs::path& hidDevice) {
+    // The kernel names the device "%04X:%04X:%04X.%04X" from its own numbers.
+    const std::string name = hidDevice.filename().string();
+    if (name.size() < 15 || name[4] != ':' || name[9] != ':' || name[14] != '.') return std::nullopt;
+    const auto bus = ParseNumber(name.substr(0, 4), 16);
+    const auto vendor = ParseNumber(name.substr(5, 4), 16);
+    const auto product = ParseNumber(name.substr(10, 4), 16);
+    if (!bus || !vendor || !product) return std::nullopt;
+    return HidIdentity{static_cast<std::uint16_t>(*bus), static_cast<std::uint16_t>(*vendor),
+                       static_cast<std::uint16_t>(*product)};
+}
+
+std::optional<std::string> HidrawSysfs::Serial(const fs::path& hidDevice) const {
+    const auto uevent = ReadAttribute(hidDevice / "uevent");
+    if (!uevent) return std::nullopt;
+    auto value = UeventValue(*uevent, "HID_UNIQ", Occurrence::Last);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
 }
 
 std::optional<fs::path> HidrawSysfs::UsbDevice(const fs::path& hidDevice) const {
+    const auto identity = Identity(hidDevice);
+    if (!identity || identity->bus != BusUsb) return std::nullopt;
+    // A HID device on USB hangs under its USB interface, which hangs under the USB
+    // device; nothing further up is the device's (a hub, or the adapter of a device
+    // on another bus).
+    const fs::path interface = hidDevice.parent_path();
+    const fs::path usb = interface.parent_path();
     std::error_code ec;
-    const fs::path devices = fs::canonical(root_ / "devices", ec);
-    if (ec) return std::nullopt;
-    // The HID device's parent is the USB interface, whose parent is the USB device;
-    // walking up until a directory with the device attributes also covers hubs of
-    // other buses that put more levels between them.
-    for (fs::path dir = hidDevice.parent_path(); dir.has_relative_path() && dir != devices;
-         dir = dir.parent_path()) {
-        if (fs::exists(dir / "idVendor", ec) && fs::exists(dir / "bcdDevice", ec) && fs::exists(dir / "devnum", ec)) {
-            return dir;
-        }
-        if (dir == dir.parent_path()) break;
+    if (!fs::exists(interface / "bInterfaceNumber", ec)) return std::nullopt;
+    for (const char* attribute : {"idVendor", "bcdDevice", "busnum", "devnum"}) {
+        if (!fs::exists(usb / attribute, ec)) return std::nullopt;
     }
-    return std::nullopt;
+    return usb;
+}
+
+std::optional<UsbAddress> HidrawSysfs::Address(const fs::path& usbDevice) const {
+    const auto bus = ReadAttribute(usbDevice / "busnum");
+    const auto dev = ReadAttribute(usbDevice / "devnum");
+    if (!bus || !dev) return std::nullopt;
+    const auto b = ParseNumber(*bus, 10);
+    const auto d = ParseNumber(*dev, 10);
+    if (!b || !d || *b > 999 || *d > 999) return std::nullopt;
+    return UsbAddress{static_cast<unsigned>(*b), static_cast<unsigned>(*d)};
 }
 
 std::optional<std::uint16_t> HidrawSysfs::VersionNumber(const fs::path& hidDevice) const {
@@ -130,15 +156,15 @@ std::optional<std::uint16_t> HidrawSysfs::VersionNumber(const fs::path& hidDevic
 }
 
 std::optional<std::string> HidrawSysfs::UsbfsNode(const fs::path& usbDevice) const {
-    const auto bus = ReadAttribute(usbDevice / "busnum");
-    const auto dev = ReadAttribute(usbDevice / "devnum");
-    if (!bus || !dev) return std::nullopt;
-    const auto b = ParseNumber(*bus, 10);
-    const auto d = ParseNumber(*dev, 10);
-    if (!b || !d || *b > 999 || *d > 999) return std::nullopt;
+    const auto address = Address(usbDevice);
+    if (!address) return std::nullopt;
+    return UsbfsNodeOf(*address);
+}
+
+std::string UsbfsNodeOf(const UsbAddress& address) {
     char node[32];
-    std::snprintf(node, sizeof node, "bus/usb/%03lu/%03lu", *b, *d);
-    return std::string(node);
+    std::snprintf(node, sizeof node, "bus/usb/%03u/%03u", address.bus, address.device);
+    return node;
 }
 
 }  // namespace zaprix::device::linux_hid

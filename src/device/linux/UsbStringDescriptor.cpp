@@ -14,6 +14,9 @@ namespace {
 constexpr std::uint8_t DeviceToHost = 0x80;
 constexpr std::uint8_t GetDescriptor = 0x06;
 constexpr std::uint8_t StringDescriptorType = 0x03;
+constexpr std::uint8_t DeviceDescriptorType = 0x01;
+constexpr std::size_t DeviceDescriptorLength = 18;
+// A board answers at once; one that never does holds the window's thread this long.
 constexpr unsigned ControlTimeoutMs = 1000;
 }  // namespace
 
@@ -29,10 +32,22 @@ std::optional<std::u16string> DecodeStringDescriptor(std::span<const std::uint8_
     return text;
 }
 
-std::optional<std::u16string> ReadUsbString(const std::string& usbfsNode, std::uint8_t index, std::uint16_t langId) {
+UsbStringReply ReadUsbString(const std::string& usbfsNode, std::uint16_t vendor, std::uint16_t product,
+                             std::uint8_t index, std::uint16_t langId) {
     // usbfs takes control transfers only on a node opened for writing.
     const int fd = ::open(usbfsNode.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return {};
+    // Reading the node gives the device descriptor the kernel keeps: no transfer.
+    std::array<std::uint8_t, DeviceDescriptorLength> descriptor{};
+    const ssize_t got = ::read(fd, descriptor.data(), descriptor.size());
+    const auto word = [&descriptor](std::size_t at) {
+        return static_cast<std::uint16_t>(descriptor[at] | (descriptor[at + 1] << 8));
+    };
+    if (got != static_cast<ssize_t>(descriptor.size()) || descriptor[1] != DeviceDescriptorType ||
+        word(8) != vendor || word(10) != product) {
+        ::close(fd);
+        return {};
+    }
     std::array<std::uint8_t, 255> data{};
     usbdevfs_ctrltransfer transfer{};
     transfer.bRequestType = DeviceToHost;
@@ -44,8 +59,10 @@ std::optional<std::u16string> ReadUsbString(const std::string& usbfsNode, std::u
     transfer.data = data.data();
     const int n = ::ioctl(fd, USBDEVFS_CONTROL, &transfer);
     ::close(fd);
-    if (n < 0) return std::nullopt;
-    return DecodeStringDescriptor(std::span<const std::uint8_t>(data.data(), static_cast<std::size_t>(n)));
+    UsbStringReply reply;
+    reply.asked = true;
+    if (n >= 0) reply.text = DecodeStringDescriptor(std::span<const std::uint8_t>(data.data(), static_cast<std::size_t>(n)));
+    return reply;
 }
 
 }  // namespace zaprix::device::linux_hid
