@@ -146,7 +146,9 @@ void UhidBoard::HandleEvent() {
         (void)Write(&reply, sizeof reply);
         break;
     }
-    default: break;  // open, close, output: nothing the board answers
+    case UHID_OPEN: ++opens_; break;
+    case UHID_CLOSE: ++closes_; break;
+    default: break;  // output: nothing the board answers
     }
 }
 

@@ -50,6 +50,9 @@ public:
 
     [[nodiscard]] const UhidIdentity& Identity() const { return identity_; }
     [[nodiscard]] int InputReportsSent() const { return inputsSent_.load(); }
+    // The kernel tells the device when its first opener came and its last one left.
+    [[nodiscard]] int Opens() const { return opens_.load(); }
+    [[nodiscard]] int Closes() const { return closes_.load(); }
 
 private:
     void Serve();
@@ -68,6 +71,8 @@ private:
     std::atomic<int> inputsSent_{0};
     std::atomic<int> answersLeft_{-1};
     std::atomic<int> featureRequests_{0};
+    std::atomic<int> opens_{0};
+    std::atomic<int> closes_{0};
     std::thread thread_;
 };
 
