@@ -64,6 +64,9 @@ void DropDownList::AddEntry(int position, const QString& text, const QByteArray&
 }
 
 void DropDownList::ClearEntries() {
+    // An empty list has nothing to clear; clearing it anyway tells every accessibility
+    // client of a change, on every tick without a board.
+    if (count() == 0) return;
     const QSignalBlocker blocker(this);
     clear();
 }

@@ -27,6 +27,10 @@ SettingsPanel::SettingsPanel(device::HidPlatform& platform, app::DeviceLink& lin
 void SettingsPanel::Reset() {
     link_.SettingsLoaded = false;
     invertKnown_.fill(false);
+    // While no board is open every tick resets the panel: after the first time there
+    // is nothing left to reset, and its controls are not even looked at.
+    if (panelReset_) return;
+    panelReset_ = true;
     c_.lblManuf->setText(QString());
     c_.lblProduct->setText(QString());
     c_.lblVersion->setText(QString());
@@ -48,6 +52,7 @@ void SettingsPanel::Reset() {
 void SettingsPanel::LoadDeviceSettings() {
     Reset();
     if (!link_.Connected) return;
+    panelReset_ = false;
 
     // Each query is told the buffer holds 100 bytes, so the text ends by byte 100.
     // The buffer is cleared between the two, so a product string that comes without

@@ -60,6 +60,7 @@ private:
     // Which invert bytes the panel holds from the board since the last load: read
     // from a general page, or set by the user's own click. Only those are written.
     std::array<bool, 4> invertKnown_{};
+    bool panelReset_ = false;  // as Reset left it, nothing filled or enabled since
 };
 
 }  // namespace zaprix::ui

@@ -309,7 +309,10 @@ void frmMain::LayoutIndicatorGrid() { grid_->Layout(); }
 void frmMain::LoadDeviceSettings() { panel_->LoadDeviceSettings(); }
 
 void frmMain::UncheckInvertBoxes() {
-    for (CheckBoxControl* box : Check1) box->SetValue(false);
+    // A box unchecked already raises nothing when set so again: it is left alone.
+    for (CheckBoxControl* box : Check1) {
+        if (box->Value()) box->SetValue(false);
+    }
 }
 
 void frmMain::ClearSerialList() { SerNo->ClearEntries(); }

@@ -1,9 +1,14 @@
 #include "device/SystemPlatform.h"
 
 #include "device/linux/HidrawPlatform.h"
+#include "device/linux/Hotplug.h"
 
 namespace zaprix::device {
 
-std::unique_ptr<HidPlatform> MakeSystemPlatform() { return std::make_unique<linux_hid::HidrawPlatform>(); }
+// With udev's word of arrivals and removals, a scan that finds nothing new reads
+// nothing in sysfs; without it, every scan lists sysfs again.
+std::unique_ptr<HidPlatform> MakeSystemPlatform() {
+    return std::make_unique<linux_hid::HidrawPlatform>("/sys", "/dev", linux_hid::MakeUdevHotplug());
+}
 
 }  // namespace zaprix::device
