@@ -12,6 +12,7 @@
 
 // clang-format off
 #include <windows.h>
+#include <dbt.h>
 #include <setupapi.h>
 // clang-format on
 

@@ -71,13 +71,61 @@ Result CopyOnSuccess(void* buffer, std::uint32_t length, bool keepInput, Query q
     return 1;
 }
 
+// The window's user data is the platform's change count.
+LRESULT CALLBACK NotificationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DEVICECHANGE && (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)) {
+        const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+        auto* changes = reinterpret_cast<std::uint64_t*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (header != nullptr && header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE && changes != nullptr) {
+            ++*changes;
+        }
+        return TRUE;
+    }
+    return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
 }  // namespace
 
-WindowsPlatform::WindowsPlatform() = default;
+// Without the window or the registration the platform simply tells nothing, and the
+// application lists the boards only when it has no link, as it always did.
+WindowsPlatform::WindowsPlatform() {
+    const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = NotificationProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = NotificationWindowClass;
+    ::RegisterClassA(&windowClass);  // a second platform finds it registered already
+    HWND window = ::CreateWindowExA(0, NotificationWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                                    nullptr);
+    if (window == nullptr) return;
+    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&changes_));
+    DEV_BROADCAST_DEVICEINTERFACE_A filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    ::HidD_GetHidGuid(&filter.dbcc_classguid);
+    notification_ = ::RegisterDeviceNotificationA(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    if (notification_ == nullptr) {
+        ::DestroyWindow(window);
+        return;
+    }
+    window_ = window;
+}
+
+std::uint64_t WindowsPlatform::DeviceChanges() {
+    // The system sends WM_DEVICECHANGE; a sent message is delivered when its thread
+    // looks at its queue, as the toolkit's loop does too. Nothing here waits.
+    if (window_ != nullptr) {
+        MSG message;
+        while (::PeekMessageA(&message, static_cast<HWND>(window_), 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+    }
+    return changes_;
+}
 
 // The platform lives as long as the application; whatever is still open then goes
 // back to the system here rather than at process exit.
 WindowsPlatform::~WindowsPlatform() {
+    if (notification_ != nullptr) ::UnregisterDeviceNotification(notification_);
+    if (window_ != nullptr) ::DestroyWindow(static_cast<HWND>(window_));
     for (const PreparsedHandle preparsed : preparsed_) ::HidD_FreePreparsedData(ToPreparsed(preparsed));
     for (const auto& entry : sets_) ::SetupDiDestroyDeviceInfoList(ToDeviceInfoSet(entry.first));
     for (const auto& entry : files_) ::CloseHandle(ToSystem(entry.first));

@@ -60,6 +60,12 @@ public:
     // other I/O) would overwrite the system's own.
     std::uint32_t GetLastError() const override { return lastError_; }
 
+    // Arrivals and removals of HID interfaces come as WM_DEVICECHANGE to a message-only
+    // window of the thread that made the platform; reading the count delivers them.
+    bool DeviceNotifications() const override { return notification_ != nullptr; }
+    std::uint64_t DeviceChanges() override;
+    static constexpr char NotificationWindowClass[] = "ZaprixHidNotifications";
+
 private:
     struct OpenFile {
         bool overlapped = false;
@@ -75,6 +81,9 @@ private:
     std::map<Handle, InterfaceTokens> sets_;
     std::set<PreparsedHandle> preparsed_;
     std::uint32_t lastError_ = 0;
+    void* window_ = nullptr;        // HWND
+    void* notification_ = nullptr;  // HDEVNOTIFY
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace zaprix::device::win
