@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -366,6 +367,8 @@ protected:
         hid.devnum = 4 + number;
         return hid;
     }
+    // Word is looked for once in a tick's time.
+    static void NextTick() { std::this_thread::sleep_for(HidrawPlatform::ListenInterval + std::chrono::milliseconds(5)); }
     std::uint64_t events = 0;
 };
 
@@ -424,8 +427,10 @@ TEST_F(HidrawScan, ListingKeptUntilANodeArrivesOrLeaves) {
     const auto devTime = std::filesystem::last_write_time(tree.Dev());
     tree.Add(Device(1, 0x5E3A, 0x1140, "ZX-1"));
     std::filesystem::last_write_time(tree.Dev(), devTime);
+    NextTick();
     EXPECT_TRUE(Pass().empty());  // not yet told
     events = 1;
+    NextTick();
     EXPECT_EQ(platform->DeviceChanges(), 1u);
     EXPECT_EQ(Pass(), std::vector<std::string>{"ZX-1"});
     EXPECT_EQ(platform->ListingReads(), 2u);
@@ -433,6 +438,7 @@ TEST_F(HidrawScan, ListingKeptUntilANodeArrivesOrLeaves) {
 
     // Where no word comes, a node appearing in the dev root is still seen.
     tree.Add(Device(2, 0x5E3A, 0x1141, "ZX-2"));
+    NextTick();
     EXPECT_EQ(Pass(), (std::vector<std::string>{"ZX-1", "ZX-2"}));
     EXPECT_EQ(platform->ListingReads(), 3u);
 

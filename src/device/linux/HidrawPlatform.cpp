@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <span>
 
@@ -66,10 +67,23 @@ void HidrawPlatform::HidD_GetHidGuid(ClassGuid& hidGuid) { hidGuid = HidClass; }
 
 void HidrawPlatform::Listen() {
     if (!hotplug_) return;
+    // A tick asks up to three times (its scan, each pass): one look serves them all.
+    const auto now = std::chrono::steady_clock::now();
+    if (listened_ && now - *listened_ < ListenInterval) return;
+    listened_ = now;
     const std::uint64_t heard = hotplug_->Drain();
-    if (heard == 0) return;
-    changes_ += heard;
-    listing_.reset();
+    if (heard != 0) {
+        changes_ += heard;
+        listing_.reset();
+    }
+    // Where the word does not reach the program (a network namespace of its own, where
+    // the kernel's events are not sent) a node appearing or leaving still changes the
+    // dev root's time: one stat, and the listing is not trusted past it.
+    std::error_code ec;
+    const auto devChanged = fs::last_write_time(devRoot_, ec);
+    const auto seen = ec ? std::nullopt : std::optional(devChanged);
+    if (seen != devChanged_ || !seen) listing_.reset();
+    devChanged_ = seen;
 }
 
 std::uint64_t HidrawPlatform::DeviceChanges() {
@@ -79,13 +93,7 @@ std::uint64_t HidrawPlatform::DeviceChanges() {
 
 std::shared_ptr<const HidrawPlatform::Listing> HidrawPlatform::CurrentListing() {
     Listen();
-    // Where the word does not reach the program (a network namespace of its own, where
-    // the kernel's events are not sent) a node appearing or leaving still changes the
-    // dev root's time: one stat, and the listing is not trusted past it.
-    std::error_code ec;
-    const auto devChanged = fs::last_write_time(devRoot_, ec);
-    if (listing_ && !ec && devChanged_ == devChanged) return listing_;
-    devChanged_ = ec ? std::nullopt : std::optional(devChanged);
+    if (listing_) return listing_;
     ++listingReads_;
     auto listing = std::make_shared<Listing>();
     std::map<DeviceKey, std::optional<std::u16string>> stillHere;

@@ -13,6 +13,7 @@
 #include "device/linux/InputDrain.h"
 #include "device/linux/ReportDescriptor.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -45,6 +46,10 @@ public:
     [[nodiscard]] std::uint64_t NodeOpens() const { return nodeOpens_; }
     [[nodiscard]] std::uint64_t ListingReads() const { return listingReads_; }
     [[nodiscard]] std::uint64_t UsbStringRequests() const { return usbStringRequests_; }
+
+    // Word of changes is looked for at most this often: well within a poll interval,
+    // so a board plugged in is still listed by the next tick.
+    static constexpr std::chrono::milliseconds ListenInterval{20};
 
     std::uint32_t InterfaceRecordSize() const override { return sizeof(InterfaceRecord); }
     // The size field and one character, the path starting at byte 4.
@@ -124,7 +129,8 @@ private:
     std::filesystem::path devRoot_;
     std::unique_ptr<HotplugSource> hotplug_;
     std::shared_ptr<const Listing> listing_;  // none: sysfs is listed again at the next set
-    std::optional<std::filesystem::file_time_type> devChanged_;  // the dev root's, when listed
+    std::optional<std::filesystem::file_time_type> devChanged_;  // the dev root's, when last looked at
+    std::optional<std::chrono::steady_clock::time_point> listened_;
     std::uint64_t changes_ = 0;
     // What each device's model-tag query gave (nothing: it has no such string).
     std::map<DeviceKey, std::optional<std::u16string>> tags_;
