@@ -8,6 +8,8 @@ declare -A groups=(
   [reliability]="clang-14 libclang-rt-14-dev llvm-14"
   # Faces as narrow as the window's design font, so the captions fit their boxes.
   [demo]="fonts-liberation2"
+  # The benchmarks (scripts/bench.sh): Google Benchmark, the harness, a profiler, X.
+  [bench]="libbenchmark-dev python3 valgrind xvfb xauth"
   [vm]="qemu-system-x86 busybox-static cpio udev acl"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
 )
