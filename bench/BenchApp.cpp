@@ -12,12 +12,76 @@
 #endif
 
 #include <QApplication>
+#include <QEvent>
+#include <QWindow>
 #include <QTimer>
 
+#include <array>
 #include <memory>
+#include <string>
+
+namespace {
+
+// Paints now what the tick asked to repaint, into the window's backing store, as the
+// next frame would.
+void FlushPaint(QWidget& window) {
+    QCoreApplication::sendPostedEvents();
+    QEvent frame(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&window, &frame);
+}
+
+// Ticks run by hand for a profiler (valgrind --tool=callgrind --toggle-collect=*ProfiledTicks*):
+// each tick with all 128 buttons changed, or with nothing changed, and the repaint it asks for.
+void __attribute__((noinline)) ProfiledTicks(zaprix::ui::frmMain& window, zaprix::device::sim::SimulatedBoard& board,
+                                             bool changed, int ticks) {
+    for (int t = 0; t < ticks; ++t) {
+        if (changed) {
+            std::array<std::uint8_t, 16> bytes{};
+            bytes.fill(t % 2 == 0 ? 0xFF : 0x00);
+            board.SetButtonBytes(bytes);
+        }
+        window.Poller().PollInputReport();
+        FlushPaint(window);
+    }
+}
+
+// The window is painted only once the platform has shown it.
+void WaitUntilShown(QWidget& window) {
+    for (int i = 0; i < 1000 && !(window.windowHandle() != nullptr && window.windowHandle()->isExposed()); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QCoreApplication::processEvents();
+}
+
+int Profile(const char* what, int ticks) {
+    zaprix::device::sim::SimulatedPlatform platform;
+    platform.SetRecording(false);
+    const auto board = platform.Plug(zaprix::device::sim::MakeBoard(u"ZX-20417"));
+    zaprix::ui::frmMain window(platform);
+    window.Form_Load();
+    window.Timer()->stop();
+    WaitUntilShown(window);
+    for (int t = 0; t < 2; ++t) {  // the first report paints everything; then all is still
+        window.Poller().PollInputReport();
+        FlushPaint(window);
+    }
+    if (std::string(what) == "grab") {  // a picture of the window, the pattern's step `ticks` pressed
+        for (int button = 1; button <= 128; ++button) {
+            platform.Board(board).SetPressed(button, zaprix::bench::PatternPressed(button, ticks));
+        }
+        window.Poller().PollInputReport();
+        FlushPaint(window);
+        return window.grab().save(QString::fromLocal8Bit(std::getenv("ZAPRIX_GRAB"))) ? 0 : 1;
+    }
+    ProfiledTicks(window, platform.Board(board), std::string(what) == "changed", ticks);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--profile") return Profile(argv[2], std::atoi(argv[3]));
     const zaprix::bench::Options options = zaprix::bench::ParseOptions(argc, argv);
 
     std::unique_ptr<zaprix::device::HidPlatform> platform;

@@ -10,6 +10,8 @@
 #include "ui/frmMain.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -34,13 +36,20 @@ struct ConnectedWindow {
         window = std::make_unique<zaprix::ui::frmMain>(platform);
         window->Form_Load();
         window->Timer()->stop();
+        // The window is painted only once the platform has shown it.
+        for (int i = 0; i < 1000 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QCoreApplication::processEvents();
         Tick();
         Tick();
     }
-    // One tick and the repaint it asked for, into the offscreen backing store.
+    // One tick and the repaint it asked for, into the backing store, as the next frame would.
     void Tick() {
         window->Poller().PollInputReport();
         QCoreApplication::sendPostedEvents();
+        QEvent frame(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window.get(), &frame);
     }
 };
 

@@ -1,13 +1,17 @@
 #include "monitor/RoundedSquare.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 
 #include <algorithm>
 
 namespace zaprix::monitor {
 
 RoundedSquare::RoundedSquare(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Every pixel is painted here, so nothing behind needs repainting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void RoundedSquare::SetFillColor(const QColor& color) {
@@ -22,16 +26,83 @@ void RoundedSquare::SetBorderColor(const QColor& color) {
     update();
 }
 
+void RoundedSquare::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::ParentChange) {
+        backgroundTaken_ = false;
+    }
+    QWidget::changeEvent(event);
+}
+
+void RoundedSquare::moveEvent(QMoveEvent* event) {
+    backgroundTaken_ = false;
+    QWidget::moveEvent(event);
+}
+
+void RoundedSquare::resizeEvent(QResizeEvent* event) {
+    backgroundTaken_ = false;
+    QWidget::resizeEvent(event);
+}
+
+void RoundedSquare::TakeBackground() {
+    backgroundTaken_ = true;
+    background_ = QImage();
+    plainBackground_ = QColor();
+    QWidget* frame = parentWidget();
+    if (frame == nullptr || width() <= 0 || height() <= 0) return;
+    const qreal ratio = devicePixelRatioF();
+    QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    // The frame alone, with its own background and without its children.
+    frame->render(&picture, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        if (!std::all_of(line, line + picture.width(), [first](QRgb pixel) { return pixel == first; })) {
+            background_ = picture;
+            return;
+        }
+    }
+    plainBackground_ = QColor::fromRgba(first);
+}
+
 void RoundedSquare::paintEvent(QPaintEvent*) {
+    if (!backgroundTaken_) TakeBackground();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(border_, 1));
-    painter.setBrush(fill_);
-    // A square of the smaller side, centred, as a rounded-square shape draws.
-    const int side = std::min(width(), height()) - 1;
-    const QRectF square((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    const double radius = side / 4.0;
-    painter.drawRoundedRect(square, radius, radius);
+    if (!background_.isNull()) {
+        painter.drawImage(QPoint(0, 0), background_);
+    } else if (plainBackground_.isValid()) {
+        painter.fillRect(rect(), plainBackground_);
+    }
+
+    // The shape itself is the same for every tile of a size and colours: drawn once,
+    // then copied.
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("zaprix-tile-%1x%2@%3-%4-%5")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(fill_.rgba(), 0, 16)
+                            .arg(border_.rgba(), 0, 16);
+    QPixmap shape;
+    if (!QPixmapCache::find(key, &shape)) {
+        shape = QPixmap(size() * ratio);
+        shape.setDevicePixelRatio(ratio);
+        shape.fill(Qt::transparent);
+        QPainter shapePainter(&shape);
+        shapePainter.setRenderHint(QPainter::Antialiasing);
+        shapePainter.setPen(QPen(border_, 1));
+        shapePainter.setBrush(fill_);
+        // A square of the smaller side, centred, as a rounded-square shape draws.
+        const int side = std::min(width(), height()) - 1;
+        const QRectF square((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+        const double radius = side / 4.0;
+        shapePainter.drawRoundedRect(square, radius, radius);
+        shapePainter.end();
+        QPixmapCache::insert(key, shape);
+    }
+    painter.drawPixmap(QPoint(0, 0), shape);
 }
 
 }  // namespace zaprix::monitor
