@@ -11,7 +11,9 @@
 #   --x11       run under Xvfb instead of the offscreen platform
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh" bench
+x11=0
+for arg in "$@"; do [[ "$arg" == --x11 ]] && x11=1; done
+if [[ $x11 == 1 ]]; then "$root/scripts/setup.sh" bench profile; else "$root/scripts/setup.sh" bench; fi
 
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAPRIX_BUILD_BENCHMARKS=ON \
@@ -20,8 +22,6 @@ cmake --build "$build" --target zaprix_micro_bench zaprix_bench_app zaprix_bench
 
 micro=(--benchmark_min_time=0.5)
 for arg in "$@"; do [[ "$arg" == --quick ]] && micro=(--benchmark_min_time=0.01); done
-x11=0
-for arg in "$@"; do [[ "$arg" == --x11 ]] && x11=1; done
 
 if [[ $x11 == 1 ]]; then
   export QT_QPA_PLATFORM=xcb

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -51,11 +52,28 @@ void RoundedSquare::TakeBackground() {
     QWidget* frame = parentWidget();
     if (frame == nullptr || width() <= 0 || height() <= 0) return;
     const qreal ratio = devicePixelRatioF();
-    QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    // The frame alone, with its own background and without its children, drawn once
+    // for all the tiles in it (again when its size, palette or style changed).
+    struct FramePicture {
+        const QWidget* frame = nullptr;
+        QSize size;
+        qreal ratio = 0;
+        qint64 palette = 0;
+        const QStyle* style = nullptr;
+        QImage image;
+    };
+    static FramePicture shared;
+    if (shared.frame != frame || shared.size != frame->size() || shared.ratio != ratio ||
+        shared.palette != frame->palette().cacheKey() || shared.style != frame->style()) {
+        shared = FramePicture{frame, frame->size(), ratio, frame->palette().cacheKey(), frame->style(),
+                              QImage(frame->size() * ratio, QImage::Format_ARGB32_Premultiplied)};
+        shared.image.setDevicePixelRatio(ratio);
+        shared.image.fill(Qt::transparent);
+        frame->render(&shared.image, QPoint(), QRegion(frame->rect()), QWidget::DrawWindowBackground);
+    }
+    const QRect source(geometry().topLeft() * ratio, size() * ratio);
+    QImage picture = shared.image.copy(source);
     picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    // The frame alone, with its own background and without its children.
-    frame->render(&picture, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
     const QRgb first = picture.pixel(0, 0);
     for (int y = 0; y < picture.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
