@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,15 @@ void IndicatorGrid::Layout() {
     }
     // Captions are drawn in front of their tiles.
     for (QLabel* label : captions_) label->raise();
+
+    // Where each number is drawn: centred at the top of its label.
+    for (int k = 0; k < IndicatorCount; ++k) {
+        const QLabel* label = Caption(k);
+        const QFontMetrics metrics(label->font());
+        const int width = metrics.horizontalAdvance(label->text());
+        const QRect text(label->x() + (label->width() - width) / 2, label->y(), width, metrics.height());
+        captionInsideTile_[static_cast<std::size_t>(k)] = Tile(k)->geometry().contains(text);
+    }
 }
 
 void IndicatorGrid::Paint(int k, bool pressed) {
@@ -133,7 +143,18 @@ void IndicatorGrid::Paint(int k, bool pressed) {
         QAccessibleStateChangeEvent event(Tile(k), changed);
         QAccessible::updateAccessibility(&event);
     }
-    Caption(k)->setPalette(pressed ? pressedCaption_ : releasedCaption_);
+    QLabel* caption = Caption(k);
+    if (captionInsideTile_[static_cast<std::size_t>(k)]) {
+        // The number is drawn wholly over its tile, and a repainted tile repaints
+        // what lies in front of it: the caption needs no repaint of its own. One
+        // repaint request a button instead of two keeps the frame's dirty region
+        // simple, which is where most of a busy tick went.
+        caption->setAttribute(Qt::WA_UpdatesDisabled, true);
+        caption->setPalette(pressed ? pressedCaption_ : releasedCaption_);
+        caption->setAttribute(Qt::WA_UpdatesDisabled, false);
+    } else {
+        caption->setPalette(pressed ? pressedCaption_ : releasedCaption_);
+    }
 }
 
 bool IndicatorGrid::ShowsPressed(int k) const { return Tile(k)->FillColor() == PressedFill; }

@@ -60,6 +60,8 @@ private:
     QPalette releasedCaption_;
     QPalette pressedCaption_;
     std::array<bool, IndicatorCount> shownPressed_{};
+    // Whether caption k's number lies wholly over tile k, found by the layout.
+    std::array<bool, IndicatorCount> captionInsideTile_{};
 };
 
 }  // namespace zaprix::monitor

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -143,6 +144,21 @@ TEST_F(Look, ATickRepaintsOnlyTheTilesWhoseButtonMoved) {
     Frame();
     EXPECT_EQ(paints.Of(Grid().Tile(20)), 1);
     EXPECT_EQ(paints.Of(frame), 0);
+}
+
+TEST_F(Look, WhatTheTicksRepaintedIsWhatAWholeRepaintShows) {
+    Start();
+    // Buttons pressed and released over a few ticks; the screen then shows only what
+    // the ticks repainted over the first frame.
+    for (const std::uint8_t value : {0xFF, 0x5A, 0x00, 0x81}) {
+        std::array<std::uint8_t, 16> bytes{};
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value ^ i);
+        Press(bytes);
+    }
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(rig.window->winId()).toImage();
+    const QImage whole = rig.window->grab().toImage();
+    ASSERT_EQ(shown.size(), whole.size());
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(Look, TheTilesCornersShowTheFrameBehindThem) {
