@@ -30,7 +30,8 @@ void FlushPaint(QWidget& window) {
     QCoreApplication::sendEvent(&window, &frame);
 }
 
-// Ticks run by hand for a profiler (valgrind --tool=callgrind --toggle-collect=*ProfiledTicks*):
+// Ticks run by hand for a profiler (valgrind --tool=callgrind --toggle-collect=*ProfiledTicks*,
+// or *ProfiledIdleTicks* for the ticks with no board):
 // each tick with all 128 buttons changed, or with nothing changed, and the repaint it asks for.
 void __attribute__((noinline)) ProfiledTicks(zaprix::ui::frmMain& window, zaprix::device::sim::SimulatedBoard& board,
                                              bool changed, int ticks) {
@@ -53,7 +54,31 @@ void WaitUntilShown(QWidget& window) {
     QCoreApplication::processEvents();
 }
 
+// Ticks with no board, on the system's platform where there is one: each rescans.
+int __attribute__((noinline)) ProfiledIdleTicks(zaprix::ui::frmMain& window, int ticks) {
+    for (int t = 0; t < ticks; ++t) {
+        window.Poller().PollInputReport();
+        FlushPaint(window);
+    }
+    return ticks;
+}
+
+int ProfileIdle(int ticks) {
+#ifdef ZAPRIX_HAS_SYSTEM_PLATFORM
+    const auto platform = zaprix::device::MakeSystemPlatform();
+#else
+    const auto platform = std::make_unique<zaprix::device::sim::SimulatedPlatform>();
+#endif
+    zaprix::ui::frmMain window(*platform);
+    window.Form_Load();
+    window.Timer()->stop();
+    WaitUntilShown(window);
+    ProfiledIdleTicks(window, 2);
+    return ProfiledIdleTicks(window, ticks) == ticks ? 0 : 1;
+}
+
 int Profile(const char* what, int ticks) {
+    if (std::string(what) == "idle") return ProfileIdle(ticks);
     zaprix::device::sim::SimulatedPlatform platform;
     platform.SetRecording(false);
     const auto board = platform.Plug(zaprix::device::sim::MakeBoard(u"ZX-20417"));

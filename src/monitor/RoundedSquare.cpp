@@ -3,10 +3,11 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace zaprix::monitor {
 
@@ -85,42 +86,55 @@ void RoundedSquare::TakeBackground() {
     plainBackground_ = QColor::fromRgba(first);
 }
 
+namespace {
+
+// The look of a tile of one size and colours over one plain background (or over none,
+// transparent): the same for every tile that shares them, so drawn once and copied.
+// A handful of entries at most: two colours of fill, a size or two.
+struct ShapeKey {
+    QSize size;
+    qreal ratio = 1;
+    QRgb fill = 0, border = 0, background = 0;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+const QPixmap& ShapeFor(const ShapeKey& key) {
+    static std::vector<std::pair<ShapeKey, QPixmap>> shapes;
+    for (const auto& [known, pixmap] : shapes) {
+        if (known == key) return pixmap;
+    }
+    if (shapes.size() >= 16) shapes.clear();
+    QPixmap shape(key.size * key.ratio);
+    shape.setDevicePixelRatio(key.ratio);
+    shape.fill(QColor::fromRgba(key.background));
+    QPainter painter(&shape);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(key.border), 1));
+    painter.setBrush(QColor::fromRgba(key.fill));
+    // A square of the smaller side, centred, as a rounded-square shape draws.
+    const int width = key.size.width();
+    const int height = key.size.height();
+    const int side = std::min(width, height) - 1;
+    const QRectF square((width - side) / 2.0, (height - side) / 2.0, side, side);
+    const double radius = side / 4.0;
+    painter.drawRoundedRect(square, radius, radius);
+    painter.end();
+    shapes.emplace_back(key, shape);
+    return shapes.back().second;
+}
+
+}  // namespace
+
 void RoundedSquare::paintEvent(QPaintEvent*) {
     if (!backgroundTaken_) TakeBackground();
     QPainter painter(this);
+    ShapeKey key{size(), devicePixelRatioF(), fill_.rgba(), border_.rgba(), 0};
     if (!background_.isNull()) {
         painter.drawImage(QPoint(0, 0), background_);
     } else if (plainBackground_.isValid()) {
-        painter.fillRect(rect(), plainBackground_);
+        key.background = plainBackground_.rgba();  // one copy paints it all
     }
-
-    // The shape itself is the same for every tile of a size and colours: drawn once,
-    // then copied.
-    const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("zaprix-tile-%1x%2@%3-%4-%5")
-                            .arg(width())
-                            .arg(height())
-                            .arg(ratio)
-                            .arg(fill_.rgba(), 0, 16)
-                            .arg(border_.rgba(), 0, 16);
-    QPixmap shape;
-    if (!QPixmapCache::find(key, &shape)) {
-        shape = QPixmap(size() * ratio);
-        shape.setDevicePixelRatio(ratio);
-        shape.fill(Qt::transparent);
-        QPainter shapePainter(&shape);
-        shapePainter.setRenderHint(QPainter::Antialiasing);
-        shapePainter.setPen(QPen(border_, 1));
-        shapePainter.setBrush(fill_);
-        // A square of the smaller side, centred, as a rounded-square shape draws.
-        const int side = std::min(width(), height()) - 1;
-        const QRectF square((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-        const double radius = side / 4.0;
-        shapePainter.drawRoundedRect(square, radius, radius);
-        shapePainter.end();
-        QPixmapCache::insert(key, shape);
-    }
-    painter.drawPixmap(QPoint(0, 0), shape);
+    painter.drawPixmap(QPoint(0, 0), ShapeFor(key));
 }
 
 }  // namespace zaprix::monitor

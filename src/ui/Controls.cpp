@@ -93,6 +93,9 @@ void DropDownList::showPopup() {
 }
 
 void DropDownList::ClearEntries() {
+    // With no board every tick resets the panel: emptying an empty list would still
+    // tell the model's views and the accessibility layer about it, every time.
+    if (count() == 0) return;
     const QSignalBlocker blocker(this);
     clear();
 }
