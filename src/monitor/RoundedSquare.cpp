@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -71,6 +72,9 @@ void RoundedSquare::TakeBackground() {
         shared.image.setDevicePixelRatio(ratio);
         shared.image.fill(Qt::transparent);
         frame->render(&shared.image, QPoint(), QRegion(frame->rect()), QWidget::DrawWindowBackground);
+        // The tiles of a frame take their part in the same repaint; the picture is
+        // not kept for the rest of the run.
+        QTimer::singleShot(0, [] { shared = FramePicture{}; });
     }
     const QRect source(geometry().topLeft() * ratio, size() * ratio);
     QImage picture = shared.image.copy(source);
