@@ -30,9 +30,9 @@ void FlushPaint(QWidget& window) {
     QCoreApplication::sendEvent(&window, &frame);
 }
 
-// Ticks run by hand for a profiler (valgrind --tool=callgrind --toggle-collect=*ProfiledTicks*,
-// or *ProfiledIdleTicks* for the ticks with no board):
-// each tick with all 128 buttons changed, or with nothing changed, and the repaint it asks for.
+// Ticks run by hand for a profiler (valgrind --tool=callgrind --toggle-collect=*Profiled*Ticks*),
+// each with the repaint it asks for: all 128 buttons changed ("changed"), nothing
+// changed ("still"), or no board ("idle", below).
 void __attribute__((noinline)) ProfiledTicks(zaprix::ui::frmMain& window, zaprix::device::sim::SimulatedBoard& board,
                                              bool changed, int ticks) {
     for (int t = 0; t < ticks; ++t) {
