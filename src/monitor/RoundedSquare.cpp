@@ -1,5 +1,6 @@
 #include "monitor/RoundedSquare.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -102,8 +103,19 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
-const QPixmap& ShapeFor(const ShapeKey& key) {
+std::vector<std::pair<ShapeKey, QPixmap>>& Shapes() {
     static std::vector<std::pair<ShapeKey, QPixmap>> shapes;
+    // Pixmaps belong to the application: they go with it, not after it.
+    static const bool released = [] {
+        qAddPostRoutine([] { std::vector<std::pair<ShapeKey, QPixmap>>().swap(Shapes()); });
+        return true;
+    }();
+    (void)released;
+    return shapes;
+}
+
+const QPixmap& ShapeFor(const ShapeKey& key) {
+    auto& shapes = Shapes();
     for (const auto& [known, pixmap] : shapes) {
         if (known == key) return pixmap;
     }
