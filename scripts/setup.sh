@@ -4,10 +4,14 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libudev-dev"
+  [build]="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libudev-dev fonts-liberation2"
   [reliability]="clang-14 libclang-rt-14-dev llvm-14"
   # Faces as narrow as the window's design font, so the captions fit their boxes.
   [demo]="fonts-liberation2"
+  # The benchmarks (built and run briefly by the tests, run in full by scripts/bench.sh).
+  [bench]="libbenchmark-dev python3"
+  # Measuring beyond them: instruction counts (callgrind), and runs under X (bench.sh --x11).
+  [profile]="valgrind xvfb xauth"
   [vm]="qemu-system-x86 busybox-static cpio udev acl"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
 )

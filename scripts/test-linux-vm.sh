@@ -17,7 +17,7 @@ started=$SECONDS
 fail() { echo "test-linux-vm: FAIL: $*" >&2; exit 1; }
 
 "$root/scripts/setup.sh" vm
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target zaprix_vm_guest zaprix_vm_exit
 
 as_root=()

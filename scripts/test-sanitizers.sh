@@ -11,9 +11,11 @@ jobs="${1:-2}"
 
 build="$root/build-asan"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-# -O1 keeps the instrumented tests quick without optimising checks away.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="$sanitize -O1" \
+# -O1 keeps the instrumented tests quick without optimising checks away, -g gives
+# the reports their lines. No build type: this is the build that CI checks the
+# default build type (no CMAKE_BUILD_TYPE) with, beside the Release build of test.sh.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= \
+  -DCMAKE_CXX_FLAGS="$sanitize -O1 -g" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" -j "$jobs"
 

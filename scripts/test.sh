@@ -2,9 +2,12 @@
 # Builds everything and runs every test.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" bench
 export QT_QPA_PLATFORM=offscreen
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The main build is the optimised one users get; the sanitizer build below is the
+# default build type, so both kinds are built and tested. The benchmarks are built
+# and run once, briefly, so they keep working; no figure of theirs is checked.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAPRIX_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
 "$root/scripts/test-linux-vm.sh" "$root/build"

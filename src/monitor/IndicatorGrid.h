@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QPalette>
 #include <QPointF>
 #include <QWidget>
 
@@ -23,6 +24,14 @@ inline const QColor PressedFill{255, 0, 0};
 inline const QColor PressedCaption{0, 0, 0};
 inline const QColor DarkGrey{64, 64, 64};
 
+// The caption colour to draw on `fill`: the designed one wherever it stands out from
+// the fill (a light colour scheme), else, where the fill is dark (the button face of a
+// dark scheme), the scheme's own text colour for it if that stands out, else white or
+// black, whichever stands out more.
+[[nodiscard]] QColor CaptionColourOn(const QColor& fill, const QColor& designed, const QColor& schemeText);
+// The contrast ratio of two colours, 1 (none) to 21 (black on white).
+[[nodiscard]] double ContrastRatio(const QColor& a, const QColor& b);
+
 class IndicatorGrid {
 public:
     // frame: ButtonsFrame; tile0 and caption0: element 0 of each array, as designed.
@@ -34,6 +43,7 @@ public:
     [[nodiscard]] RoundedSquare* Tile(int k) const { return tiles_[static_cast<std::size_t>(k)]; }
     [[nodiscard]] QLabel* Caption(int k) const { return captions_[static_cast<std::size_t>(k)]; }
 
+    // Shows button k + 1 pressed or released; a tile already showing that is left alone.
     void Paint(int k, bool pressed);
     [[nodiscard]] bool ShowsPressed(int k) const;
 
@@ -46,6 +56,12 @@ private:
     std::array<RoundedSquare*, IndicatorCount> tiles_{};
     std::array<QLabel*, IndicatorCount> captions_{};
     QColor releasedFill_;
+    // The two looks of a caption, made once and shared by all 128.
+    QPalette releasedCaption_;
+    QPalette pressedCaption_;
+    std::array<bool, IndicatorCount> shownPressed_{};
+    // Whether caption k's number lies wholly over tile k, found by the layout.
+    std::array<bool, IndicatorCount> captionInsideTile_{};
 };
 
 }  // namespace zaprix::monitor

@@ -1,13 +1,21 @@
 #include "monitor/RoundedSquare.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace zaprix::monitor {
 
 RoundedSquare::RoundedSquare(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Every pixel is painted here, so nothing behind needs repainting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void RoundedSquare::SetFillColor(const QColor& color) {
@@ -22,16 +30,127 @@ void RoundedSquare::SetBorderColor(const QColor& color) {
     update();
 }
 
-void RoundedSquare::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void RoundedSquare::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::ParentChange) {
+        backgroundTaken_ = false;
+    }
+    QWidget::changeEvent(event);
+}
+
+void RoundedSquare::moveEvent(QMoveEvent* event) {
+    backgroundTaken_ = false;
+    QWidget::moveEvent(event);
+}
+
+void RoundedSquare::resizeEvent(QResizeEvent* event) {
+    backgroundTaken_ = false;
+    QWidget::resizeEvent(event);
+}
+
+void RoundedSquare::TakeBackground() {
+    backgroundTaken_ = true;
+    background_ = QImage();
+    plainBackground_ = QColor();
+    QWidget* frame = parentWidget();
+    if (frame == nullptr || width() <= 0 || height() <= 0) return;
+    const qreal ratio = devicePixelRatioF();
+    // The frame alone, with its own background and without its children, drawn once
+    // for all the tiles in it (again when its size, palette or style changed).
+    struct FramePicture {
+        const QWidget* frame = nullptr;
+        QSize size;
+        qreal ratio = 0;
+        qint64 palette = 0;
+        const QStyle* style = nullptr;
+        QImage image;
+    };
+    static FramePicture shared;
+    if (shared.frame != frame || shared.size != frame->size() || shared.ratio != ratio ||
+        shared.palette != frame->palette().cacheKey() || shared.style != frame->style()) {
+        shared = FramePicture{frame, frame->size(), ratio, frame->palette().cacheKey(), frame->style(),
+                              QImage(frame->size() * ratio, QImage::Format_ARGB32_Premultiplied)};
+        shared.image.setDevicePixelRatio(ratio);
+        shared.image.fill(Qt::transparent);
+        frame->render(&shared.image, QPoint(), QRegion(frame->rect()), QWidget::DrawWindowBackground);
+        // The tiles of a frame take their part in the same repaint; the picture is
+        // not kept for the rest of the run.
+        QTimer::singleShot(0, [] { shared = FramePicture{}; });
+    }
+    const QRect source(geometry().topLeft() * ratio, size() * ratio);
+    QImage picture = shared.image.copy(source);
+    picture.setDevicePixelRatio(ratio);
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        if (!std::all_of(line, line + picture.width(), [first](QRgb pixel) { return pixel == first; })) {
+            background_ = picture;
+            return;
+        }
+    }
+    plainBackground_ = QColor::fromRgba(first);
+}
+
+namespace {
+
+// The look of a tile of one size and colours over one plain background (or over none,
+// transparent): the same for every tile that shares them, so drawn once and copied.
+// A handful of entries at most: two colours of fill, a size or two.
+struct ShapeKey {
+    QSize size;
+    qreal ratio = 1;
+    QRgb fill = 0, border = 0, background = 0;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+std::vector<std::pair<ShapeKey, QPixmap>>& Shapes() {
+    static std::vector<std::pair<ShapeKey, QPixmap>> shapes;
+    // Pixmaps belong to the application: they go with it, not after it.
+    static const bool released = [] {
+        qAddPostRoutine([] { std::vector<std::pair<ShapeKey, QPixmap>>().swap(Shapes()); });
+        return true;
+    }();
+    (void)released;
+    return shapes;
+}
+
+const QPixmap& ShapeFor(const ShapeKey& key) {
+    auto& shapes = Shapes();
+    for (const auto& [known, pixmap] : shapes) {
+        if (known == key) return pixmap;
+    }
+    if (shapes.size() >= 16) shapes.clear();
+    QPixmap shape(key.size * key.ratio);
+    shape.setDevicePixelRatio(key.ratio);
+    shape.fill(QColor::fromRgba(key.background));
+    QPainter painter(&shape);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(border_, 1));
-    painter.setBrush(fill_);
+    painter.setPen(QPen(QColor::fromRgba(key.border), 1));
+    painter.setBrush(QColor::fromRgba(key.fill));
     // A square of the smaller side, centred, as a rounded-square shape draws.
-    const int side = std::min(width(), height()) - 1;
-    const QRectF square((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    const int width = key.size.width();
+    const int height = key.size.height();
+    const int side = std::min(width, height) - 1;
+    const QRectF square((width - side) / 2.0, (height - side) / 2.0, side, side);
     const double radius = side / 4.0;
     painter.drawRoundedRect(square, radius, radius);
+    painter.end();
+    shapes.emplace_back(key, shape);
+    return shapes.back().second;
+}
+
+}  // namespace
+
+void RoundedSquare::paintEvent(QPaintEvent*) {
+    if (!backgroundTaken_) TakeBackground();
+    QPainter painter(this);
+    ShapeKey key{size(), devicePixelRatioF(), fill_.rgba(), border_.rgba(), 0};
+    if (!background_.isNull()) {
+        painter.drawImage(QPoint(0, 0), background_);
+    } else if (plainBackground_.isValid()) {
+        key.background = plainBackground_.rgba();  // one copy paints it all
+    }
+    painter.drawPixmap(QPoint(0, 0), ShapeFor(key));
 }
 
 }  // namespace zaprix::monitor

@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
+#include <QEvent>
 #include <QSignalBlocker>
 
 namespace zaprix::ui {
@@ -63,9 +65,36 @@ void DropDownList::AddEntry(int position, const QString& text, const QByteArray&
     }
 }
 
+bool DropDownList::PopupBuilt() const {
+    for (const QObject* child : children()) {
+        if (child->isWidgetType() && static_cast<const QWidget*>(child)->isWindow()) return true;
+    }
+    return false;
+}
+
+void DropDownList::changeEvent(QEvent* event) {
+    // A list passes a new font on to its popup, building the popup (nine widgets)
+    // if it has none yet. Nineteen lists, most never opened: the popup is left
+    // unbuilt until it is first opened, and takes the list's font then.
+    if (event->type() == QEvent::FontChange && !PopupBuilt()) {
+        popupFontPending_ = true;
+        QWidget::changeEvent(event);  // everything of a font change but the popup's
+        return;
+    }
+    QComboBox::changeEvent(event);
+}
+
+void DropDownList::showPopup() {
+    if (popupFontPending_) {
+        popupFontPending_ = false;
+        view()->window()->setFont(font());
+    }
+    QComboBox::showPopup();
+}
+
 void DropDownList::ClearEntries() {
-    // An empty list has nothing to clear; clearing it anyway tells every accessibility
-    // client of a change, on every tick without a board.
+    // With no board every tick resets the panel: emptying an empty list would still
+    // tell the model's views and the accessibility layer about it, every time.
     if (count() == 0) return;
     const QSignalBlocker blocker(this);
     clear();

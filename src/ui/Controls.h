@@ -28,11 +28,19 @@ public:
     void SetListIndex(int position);
     [[nodiscard]] int ListIndex() const { return currentIndex(); }
 
+    void showPopup() override;
+
 signals:
     void Click();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    [[nodiscard]] bool PopupBuilt() const;
+    // The list's font changed while it had no popup; the popup takes it when it opens.
+    bool popupFontPending_ = false;
 };
 
 class CheckBoxControl : public QCheckBox {

@@ -23,14 +23,13 @@ using monitor::TwipsToPixels;
 constexpr double ClientWidth = 9960;
 constexpr double ClientHeight = 8610;
 
-// The design's font; controls that name none take the toolkit's default instead.
-QFont DesignFont() {
+// The design's face at a size; where the face is missing, faces of the same narrow
+// build keep the captions inside their designed boxes.
+QFont DesignFace(double points) {
     QFont font(QStringLiteral("MS Sans Serif"));
-    // Where the design's face is missing, faces of the same narrow build keep the
-    // captions inside their designed boxes.
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
-    font.setPointSizeF(9.75);
+    font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     font.setUnderline(false);
@@ -38,12 +37,23 @@ QFont DesignFont() {
     return font;
 }
 
-// A parent's font passes to its children, so each control sets its own: the design
-// font, or the default where the design names none inside a frame that has one.
+// The font the design names for most controls.
+QFont DesignFont() { return DesignFace(9.75); }
+
+// What the design means by the toolkit's default: the form's own default font. It is
+// made the toolkit's default, so the tile numbers 100 to 128 fit their tiles wherever
+// the platform's own default is wider.
+QFont DesignDefaultFont() { return DesignFace(8.25); }
+
+// A parent's font passes to its children: a control sets its own only where the
+// design wants another than the one it has from its container (the default font
+// inside a frame of the design font, the design font on the window itself). Each
+// font set costs a font change through the control, and a list builds its popup for it.
 template <class W>
 W* Designed(W* widget, const char* name, bool designFont, double left, double top, double width, double height) {
     widget->setObjectName(QString::fromLatin1(name));
-    widget->setFont(designFont ? DesignFont() : QApplication::font());
+    const QFont wanted = designFont ? DesignFont() : QApplication::font();
+    if (widget->font() != wanted) widget->setFont(wanted);
     PlaceInTwips(widget, left, top, width, height);
     return widget;
 }
@@ -78,6 +88,7 @@ frmMain::frmMain(device::HidPlatform& platform, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       platform_(platform),
       controller_(platform, link_, *this) {
+    if (QApplication::font() != DesignDefaultFont()) QApplication::setFont(DesignDefaultFont());
     BuildWindow();
     SetFocusChain();
     NameControls();
@@ -169,8 +180,12 @@ void frmMain::BuildWindow() {
     BtnLbl_0->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     BtnLbl_0->setAutoFillBackground(false);
     {
+        // Dark grey on the button face as designed; on the dark face of a dark colour
+        // scheme, a colour that can be read on it.
         QPalette captionPalette = BtnLbl_0->palette();
-        captionPalette.setColor(QPalette::WindowText, monitor::DarkGrey);
+        captionPalette.setColor(QPalette::WindowText,
+                                monitor::CaptionColourOn(Shape1_0->FillColor(), monitor::DarkGrey,
+                                                         captionPalette.color(QPalette::ButtonText)));
         BtnLbl_0->setPalette(captionPalette);
     }
     BtnLbl_0->raise();
@@ -222,8 +237,10 @@ void frmMain::BuildWindow() {
     controls.Text1 = Text1;
     panel_ = std::make_unique<SettingsPanel>(platform_, link_, controls);
     grid_ = std::make_unique<monitor::IndicatorGrid>(ButtonsFrame, Shape1_0, BtnLbl_0);
-    poller_ = std::make_unique<monitor::InputPoller>(platform_, link_, controller_, *this, *grid_,
-                                                     [this] { Text2->clear(); });
+    poller_ = std::make_unique<monitor::InputPoller>(platform_, link_, controller_, *this, *grid_, [this] {
+        // Clearing an empty text box still rebuilds its document.
+        if (!Text2->document()->isEmpty()) Text2->clear();
+    });
 }
 
 void frmMain::SetFocusChain() {

@@ -271,7 +271,8 @@ TEST_P(CrowdedMachine, ListsEveryBoardAndKeepsTheBooks) {
             rig.platform.Plug(device::sim::MakeMouse());
             continue;
         }
-        const std::string serial = "Z" + std::to_string(p);
+        std::string serial = std::to_string(p);
+        serial.insert(serial.begin(), 'Z');
         serials.push_back(serial);
         last = rig.AddBoard(std::u16string(serial.begin(), serial.end()));
     }

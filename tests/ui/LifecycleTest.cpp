@@ -19,7 +19,7 @@ TEST(Lifecycle, StartUpWithZeroOneAndThreeBoards) {
         SCOPED_TRACE(c.boards);
         Rig rig;
         rig.platform.Plug(device::sim::MakeMouse());
-        for (int i = 1; i <= c.boards; ++i) rig.AddBoard(u"S" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+        for (int i = 1; i <= c.boards; ++i) rig.AddBoard(std::u16string{u'S', static_cast<char16_t>(u'0' + i)});
         rig.Start();
         const auto& link = rig.window->Link();
         auto* serNo = rig.List(QStringLiteral("SerNo"));
