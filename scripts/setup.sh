@@ -9,7 +9,10 @@ declare -A groups=(
   # Faces as narrow as the window's design font, so the captions fit their boxes.
   [demo]="fonts-liberation2"
   [vm]="qemu-system-x86 busybox-static cpio udev acl"
-  [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
+  # dpkg-dev unpacks the toolkit's Debian source for its Windows build; ImageMagick
+  # makes the program's icon and the window's screenshot; Xvfb and xwininfo show and
+  # measure the window under Wine.
+  [windows]="g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev imagemagick xvfb x11-utils"
 )
 
 wanted=(${groups[build]})
