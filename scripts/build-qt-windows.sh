@@ -25,14 +25,15 @@ upstream_version="${upstream_version%%[+-]*}"
 # Only what the program and its tests use. Debian's source drops the wintab headers
 # (src/3rdparty/wintab), so no tablet events; its cross-build patch turns
 # androiddeployqt on, which has no place here; pkg-config stays off so that nothing
-# of the host is picked up for the target.
+# of the host is picked up for the target. (The Direct2D platform plugin is built
+# but not linked: without it, the windows plugin misses its DirectWrite fonts.)
 configure_options=(
   -release -static -opensource -confirm-license
   -nomake examples -nomake tests
   -no-opengl -no-dbus -no-icu -no-pkg-config
   -no-feature-network -no-feature-sql -no-feature-printsupport -no-feature-xml
   -no-feature-concurrent
-  -no-feature-tabletevent -no-feature-androiddeployqt -no-feature-direct2d
+  -no-feature-tabletevent -no-feature-androiddeployqt
   -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
 )
 compiler_version="$("$triplet-g++-posix" -dumpversion)"

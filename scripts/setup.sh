@@ -11,8 +11,8 @@ declare -A groups=(
   [vm]="qemu-system-x86 busybox-static cpio udev acl"
   # dpkg-dev unpacks the toolkit's Debian source for its Windows build; ImageMagick
   # makes the program's icon and the window's screenshot; Xvfb and xwininfo show and
-  # measure the window under Wine.
-  [windows]="g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev imagemagick xvfb x11-utils"
+  # measure the window under Wine; unzip checks the release zip.
+  [windows]="g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev imagemagick xvfb x11-utils unzip"
 )
 
 wanted=(${groups[build]})

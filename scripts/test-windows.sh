@@ -4,8 +4,6 @@
 # suites on the simulated platform, the Windows backend against Wine's own HID
 # devices, and zaprix-config.exe's own window on a virtual display. Then makes the
 # release zip. Build tree: build-windows/.
-# Environment: ZAPRIX_WINE_SWEEP, the fault-sweep scenarios run under Wine (a CTest
-#   regular expression; default: a few of them; "all" for every one).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-windows"
@@ -69,25 +67,9 @@ fi
 wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
 
-# The fault sweep takes a minute or more a scenario under Wine, against a second
-# natively: here it runs a choice of scenarios that covers each kind of step (start-up,
-# a write, the poll tick, an unplug, the shutdown); the native run and the sanitizer
-# run sweep them all.
-sweep="${ZAPRIX_WINE_SWEEP:-StartUpWithOneBoard|EncoderWrite|UnplugTick|Shutdown}"
-left_out=()
-if [[ "$sweep" != all ]]; then
-  while read -r name; do
-    [[ "${name##*/}" =~ ^($sweep)$ ]] || left_out+=("${name//./\\.}")
-  done < <(ctest --test-dir "$build" -N -R '^Scenarios/Sweep\.' | sed -n 's/^ *Test *#[0-9]*: //p')
-fi
-excluded=()
-if [[ ${#left_out[@]} -gt 0 ]]; then
-  excluded=(-E "^($(IFS='|'; echo "${left_out[*]}"))\$")
-  echo "test-windows.sh: ${#left_out[@]} fault-sweep scenarios left to the native run"
-fi
 # A test program that Wine failed to start is run once more by cmake/wine-run.sh;
 # any other failure fails at once.
-ctest --test-dir "$build" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "${excluded[@]}"
+ctest --test-dir "$build" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 # The program itself, on Windows' own platform plugin, on a virtual display.
 "$root/scripts/test-windows-window.sh" "$build"
@@ -96,4 +78,9 @@ ctest --test-dir "$build" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(npro
 (cd "$build" && cpack -G ZIP >/dev/null)
 zip="$build/package/zaprix-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-windows-x64.zip"
 [[ -f "$zip" ]] || { echo "test-windows.sh: no release zip $zip" >&2; exit 1; }
+listing="$(unzip -Z1 "$zip")"
+for member in bin/zaprix-config.exe LICENSE README.txt TOOLKIT.txt licenses/qt/LGPL-3.0-only.txt \
+  licenses/qt/GPL-3.0-only.txt licenses/qt/debian-copyright.txt; do
+  grep -qx "[^/]*/$member" <<<"$listing" || { echo "test-windows.sh: $zip lacks $member" >&2; exit 1; }
+done
 echo "test-windows.sh: release $zip"

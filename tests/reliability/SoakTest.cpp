@@ -5,6 +5,7 @@
 
 #include "Books.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -88,12 +89,16 @@ TEST(Soak, TenThousandUnplugAndReplugCyclesThroughThePollTick) {
     ASSERT_EQ(baseline, 2u);
 
     // The timer's own signal, emitted at once: the window's handler runs the tick.
+    // Then what the event loop does between two ticks: the events the tick posted are
+    // delivered. (Windows' event dispatcher posts an event for every zero-interval
+    // timer the widgets start, and only delivering them clears its queue.)
     QTimer* timer = rig.window->Timer();
     std::uint64_t calls = rig.platform.CallCount();
     const auto tick = [&] {
         ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
         ASSERT_GT(rig.platform.CallCount(), calls) << "the tick did not reach the platform";
         calls = rig.platform.CallCount();
+        QCoreApplication::sendPostedEvents();
     };
 
     const auto& link = rig.window->Link();
