@@ -4,8 +4,8 @@
 # with the host's Qt tools (moc, rcc, uic) doing the generation.
 #
 # Usage: scripts/build-qt-windows.sh [--print-prefix]
-#   Prints the Qt's prefix on its last line (and does nothing else with
-#   --print-prefix). The Qt lives in a cache outside any build tree,
+#   Prints the Qt's prefix on stdout, and nothing else there (with --print-prefix,
+#   only that, building nothing). The Qt lives in a cache outside any build tree,
 #   ${XDG_CACHE_HOME:-$HOME/.cache}/zaprix/qt-<version>-mingw64-<options>, and is
 #   built only when no finished one with the same version and options is there.
 # Environment: ZAPRIX_QT_JOBS (default: the number of processors), TMPDIR (where the
@@ -52,7 +52,7 @@ if [[ -f "$stamp" ]]; then
   exit 0
 fi
 
-"$root/scripts/setup.sh" windows
+"$root/scripts/setup.sh" windows >&2
 jobs="${ZAPRIX_QT_JOBS:-$(nproc)}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/zaprix-qt-windows.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -93,9 +93,11 @@ apt_options=(
   # The files are ours: apt's download user cannot read this private folder.
   -o "APT::Sandbox::User=$(id -un)"
 )
-echo "build-qt-windows.sh: fetching $source_package $source_version"
-apt-get "${apt_options[@]}" -qq update
-(cd "$work" && apt-get "${apt_options[@]}" -qq source "$source_package=$source_version" >/dev/null)
+echo "build-qt-windows.sh: fetching $source_package $source_version" >&2
+# dpkg-source's warnings about Debian's own patches are shown only if unpacking fails.
+(apt-get "${apt_options[@]}" -qq update && cd "$work" &&
+  apt-get "${apt_options[@]}" -qq source "$source_package=$source_version") >"$work/source.log" 2>&1 || {
+  cat "$work/source.log" >&2; echo "build-qt-windows.sh: could not fetch $source_package $source_version" >&2; exit 1; }
 source_dir="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$source_package-*" | head -n1)"
 [[ -n "$source_dir" && -f "$source_dir/configure" ]] || {
   echo "build-qt-windows.sh: no unpacked source of $source_package in $work" >&2; exit 1; }
@@ -125,7 +127,8 @@ rm -rf "$prefix"
   -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
   -DQt6HostInfo_DIR="$host_cmake_dir/Qt6HostInfo" >"$work/configure.log" 2>&1) || {
   tail -n 60 "$work/configure.log" >&2; echo "build-qt-windows.sh: configure failed" >&2; exit 1; }
-cmake --build "$build_dir" --parallel "$jobs"
+# Its progress goes to stderr: stdout carries only the prefix, for the caller.
+cmake --build "$build_dir" --parallel "$jobs" >&2
 cmake --install "$build_dir" >/dev/null
 
 # The toolkit's licence texts and its notices (Debian's record of every file's

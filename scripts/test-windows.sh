@@ -11,7 +11,7 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 "$root/scripts/setup.sh" windows
 
 # Built once per machine (some 20 CPU-minutes) into a cache outside the build tree.
-qt_prefix="$("$root/scripts/build-qt-windows.sh" | tail -n 1)"
+qt_prefix="$("$root/scripts/build-qt-windows.sh")"
 
 # Debian's GoogleTest is built for the host only; build its sources (the googletest
 # package, which libgtest-dev brings) for the target, once per build tree.
