@@ -1,8 +1,10 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads), whose
 # programs run here under Wine:
 #   cmake -S . -B build-windows -G Ninja \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZAPRIX_BUILD_GUI=OFF
-# scripts/test-windows.sh does this, with GoogleTest built for the same target.
+#         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#         -DZAPRIX_WINDOWS_QT="$(scripts/build-qt-windows.sh)"
+# (or -DZAPRIX_BUILD_GUI=OFF without a Qt for Windows). scripts/test-windows.sh does
+# this, with GoogleTest built for the same target.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -13,6 +15,12 @@ set(CMAKE_CXX_COMPILER ${ZAPRIX_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZAPRIX_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${ZAPRIX_MINGW_TRIPLET})
+# The Qt for Windows (scripts/build-qt-windows.sh) is a root of its own: its packages
+# find one another by paths inside its prefix, which are searched under the roots only.
+if(ZAPRIX_WINDOWS_QT)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${ZAPRIX_WINDOWS_QT}")
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZAPRIX_WINDOWS_QT)
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

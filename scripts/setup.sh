@@ -13,7 +13,10 @@ declare -A groups=(
   # Measuring beyond them: instruction counts (callgrind), and runs under X (bench.sh --x11).
   [profile]="valgrind xvfb xauth"
   [vm]="qemu-system-x86 busybox-static cpio udev acl"
-  [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
+  # dpkg-dev unpacks the toolkit's Debian source for its Windows build; ImageMagick
+  # makes the program's icon and the window's screenshot; Xvfb and xwininfo show and
+  # measure the window under Wine; unzip checks the release zip.
+  [windows]="g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev imagemagick xvfb x11-utils unzip"
 )
 
 wanted=(${groups[build]})

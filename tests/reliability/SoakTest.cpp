@@ -5,14 +5,24 @@
 
 #include "Books.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <malloc.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 // The address sanitizer keeps freed memory in quarantine and has its own heap, so
 // memory figures mean nothing there; its leak check at exit covers that run instead.
@@ -35,6 +45,27 @@ struct Memory {
     long heapInUse = 0;
 };
 
+#if defined(_WIN32)
+// The working set stands for the resident size; the heap in use is the sum of the
+// busy blocks of every heap of the process (the C runtime's malloc among them).
+Memory MeasureMemory() {
+    Memory m;
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        m.residentBytes = static_cast<long>(counters.WorkingSetSize);
+    std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
+    heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+    for (const HANDLE heap : heaps) {
+        if (!HeapLock(heap)) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heap, &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) m.heapInUse += static_cast<long>(entry.cbData);
+        HeapUnlock(heap);
+    }
+    return m;
+}
+#else
 Memory MeasureMemory() {
     Memory m;
     std::ifstream statm("/proc/self/statm");
@@ -44,6 +75,7 @@ Memory MeasureMemory() {
     m.heapInUse = static_cast<long>(mallinfo2().uordblks);
     return m;
 }
+#endif
 
 TEST(Soak, TenThousandUnplugAndReplugCyclesThroughThePollTick) {
     Rig rig;
@@ -57,12 +89,16 @@ TEST(Soak, TenThousandUnplugAndReplugCyclesThroughThePollTick) {
     ASSERT_EQ(baseline, 2u);
 
     // The timer's own signal, emitted at once: the window's handler runs the tick.
+    // Then what the event loop does between two ticks: the events the tick posted are
+    // delivered. (Windows' event dispatcher posts an event for every zero-interval
+    // timer the widgets start, and only delivering them clears its queue.)
     QTimer* timer = rig.window->Timer();
     std::uint64_t calls = rig.platform.CallCount();
     const auto tick = [&] {
         ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
         ASSERT_GT(rig.platform.CallCount(), calls) << "the tick did not reach the platform";
         calls = rig.platform.CallCount();
+        QCoreApplication::sendPostedEvents();
     };
 
     const auto& link = rig.window->Link();
