@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -74,6 +75,9 @@ TEST_F(Look, TheToolkitsDefaultIsTheDesignsAndTheTileNumbersFitTheirTiles) {
     EXPECT_EQ(font.family().toStdString(), "MS Sans Serif");
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 8.25);
     rig.Start();
+    // Qt's offscreen platform on Windows has no font database: it names no face and its
+    // measures are no font's, so there is nothing there to fit.
+    if (QFontInfo(Grid().Caption(0)->font()).family().isEmpty()) GTEST_SKIP() << "no font database on this platform";
     for (int k = 0; k < monitor::IndicatorCount; ++k) {
         SCOPED_TRACE(k + 1);
         const QLabel* caption = Grid().Caption(k);

@@ -14,8 +14,16 @@ namespace {
 
 using device::win::WindowsPlatform;
 
+// Message-only windows are found across every process of the desktop, and CTest runs
+// other programs with a platform of their own beside this one: only ours counts.
 HWND NotificationWindow() {
-    return ::FindWindowExA(HWND_MESSAGE, nullptr, WindowsPlatform::NotificationWindowClass, nullptr);
+    HWND window = nullptr;
+    while ((window = ::FindWindowExA(HWND_MESSAGE, window, WindowsPlatform::NotificationWindowClass, nullptr))) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (process == ::GetCurrentProcessId()) return window;
+    }
+    return nullptr;
 }
 
 LRESULT Send(WPARAM event, DWORD deviceType) {
@@ -27,7 +35,6 @@ LRESULT Send(WPARAM event, DWORD deviceType) {
 }
 
 TEST(WineNotify, ArrivalsAndRemovalsOfInterfacesAreCountedAndNothingElse) {
-    if (!RunningUnderWine()) GTEST_SKIP() << "Windows itself may have other windows of this class";
     {
         WindowsPlatform platform;
         ASSERT_TRUE(platform.DeviceNotifications());
