@@ -19,7 +19,7 @@ void LinkController::Load() {
     link_.LastInputBytes.fill(NotYetPainted);
     Scan_USB_devices();
     link_.Connected = FindTheHid();
-    view_.LoadDeviceSettings();
+    LoadDeviceSettings();
     view_.SetTimerEnabled(true);
 }
 
@@ -29,11 +29,36 @@ void LinkController::SerNo_Click() {
     view_.SetTimerEnabled(false);
     link_.SwitchPending = true;
     if (link_.Connected) Teardown();
+    Reconnect(Rescan::No);
+    view_.SetTimerEnabled(true);
+}
+
+void LinkController::Reconnect(Rescan rescan) {
     link_.SettingsLoaded = false;
+    if (rescan == Rescan::Yes) Scan_USB_devices();
     link_.Connected = FindTheHid();
     if (link_.Connected) link_.SwitchPending = false;
-    view_.LoadDeviceSettings();
-    view_.SetTimerEnabled(true);
+    LoadDeviceSettings();
+}
+
+void LinkController::LoadDeviceSettings() {
+    link_.SettingsLoaded = false;
+    view_.RefillSettingsPanel();
+    // Loaded whatever the board answered, as long as one is open.
+    link_.SettingsLoaded = link_.Connected;
+}
+
+void LinkController::ReadFinished(bool boardStillThere) {
+    if (!boardStillThere || link_.SwitchPending) {
+        Teardown();
+    } else {
+        view_.SetTimerInterval(PollInterval);
+        RefreshSerialList();  // only when interfaces arrived or left
+    }
+}
+
+void LinkController::ReconnectIfDown() {
+    if (!link_.Connected) Reconnect(Rescan::Yes);
 }
 
 void LinkController::Unload() {

@@ -1,6 +1,7 @@
 #pragma once
-// Start-up, the device switch and shutdown, and the two enumeration procedures that
-// fill the serial-number list and open the selected board.
+// Start-up, the device switch and shutdown, the two enumeration procedures that fill
+// the serial-number list and open the selected board, and what the poll tick decides
+// after its read. The controller is the one writer of the link's flags.
 
 #include "app/DeviceLink.h"
 #include "app/LinkView.h"
@@ -32,10 +33,25 @@ public:
     // when nothing arrived or left, or when the platform tells nothing.
     void RefreshSerialList();
 
+    // Resets the settings panel and refills it from the board, with SettingsLoaded
+    // false throughout, so the panel's own changes write nothing.
+    void LoadDeviceSettings();
+
+    // The poll tick's read came back: a board that is gone, or a switch the user
+    // asked for, closes the link; otherwise the tick keeps its fast pace.
+    void ReadFinished(bool boardStillThere);
+    // While no board is open, every tick lists the boards again and reopens one.
+    void ReconnectIfDown();
+
     // Closes the link in the fixed order the switch and the poll tick share.
     void Teardown();
 
 private:
+    // Opens the selected board anew and refills the panel; the tick lists the boards
+    // first, the switch keeps the list the user picked from.
+    enum class Rescan { No, Yes };
+    void Reconnect(Rescan rescan);
+
     // The feature handle, then the read handle; each is forgotten once closed.
     void CloseBoardHandles();
 

@@ -12,7 +12,8 @@ public:
 
     virtual void ShowWindow() = 0;
     virtual void LayoutIndicatorGrid() = 0;
-    virtual void LoadDeviceSettings() = 0;
+    // Resets the settings panel and, with a board open, fills it from the board.
+    virtual void RefillSettingsPanel() = 0;
 
     // The 32 invert boxes, index 0 to 31 in that order, set to unchecked.
     virtual void UncheckInvertBoxes() = 0;

@@ -7,11 +7,10 @@
 namespace zaprix::monitor {
 
 InputPoller::InputPoller(device::HidPlatform& platform, app::DeviceLink& link, app::LinkController& controller,
-                         app::LinkView& view, IndicatorGrid& grid, std::function<void()> clearText2)
+                         IndicatorGrid& grid, std::function<void()> clearText2)
     : platform_(platform),
       link_(link),
       controller_(controller),
-      view_(view),
       grid_(grid),
       clearText2_(std::move(clearText2)) {}
 
@@ -48,20 +47,9 @@ void InputPoller::PollInputReport() {
         // report too long for the read) leaves a board that is still there; only a
         // read that failed otherwise has lost it.
         const bool lost = link_.LastResult == 0 && platform_.GetLastError() != device::ErrorCode::IoPending;
-        if (lost || link_.SwitchPending) {
-            controller_.Teardown();
-        } else {
-            view_.SetTimerInterval(app::PollInterval);
-            controller_.RefreshSerialList();  // only when interfaces arrived or left
-        }
+        controller_.ReadFinished(!lost);
     }
-    if (!link_.Connected) {
-        link_.SettingsLoaded = false;
-        controller_.Scan_USB_devices();
-        link_.Connected = controller_.FindTheHid();
-        if (link_.Connected) link_.SwitchPending = false;
-        view_.LoadDeviceSettings();
-    }
+    controller_.ReconnectIfDown();
 }
 
 }  // namespace zaprix::monitor

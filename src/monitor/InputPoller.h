@@ -1,10 +1,10 @@
 #pragma once
 // One tick of the poll timer: the newest input report repaints the buttons that
-// changed, and a lost board is closed and looked for again in the same tick.
+// changed; what the read means for the link, and the reopening of a lost board in the
+// same tick, the link controller decides.
 
 #include "app/DeviceLink.h"
 #include "app/LinkController.h"
-#include "app/LinkView.h"
 #include "device/HidPlatform.h"
 #include "monitor/IndicatorGrid.h"
 
@@ -17,7 +17,7 @@ namespace zaprix::monitor {
 class InputPoller {
 public:
     InputPoller(device::HidPlatform& platform, app::DeviceLink& link, app::LinkController& controller,
-                app::LinkView& view, IndicatorGrid& grid, std::function<void()> clearText2);
+                IndicatorGrid& grid, std::function<void()> clearText2);
 
     void PollInputReport();
 
@@ -30,7 +30,6 @@ private:
     device::HidPlatform& platform_;
     app::DeviceLink& link_;
     app::LinkController& controller_;
-    app::LinkView& view_;
     IndicatorGrid& grid_;
     std::function<void()> clearText2_;
     // One buffer for the whole run: a read that did not complete may still write into

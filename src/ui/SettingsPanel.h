@@ -1,7 +1,9 @@
 #pragma once
 // The settings panel: reset, filled from the board and gated by its firmware version
-// on every load, and every change the user makes written to the board at once.
+// on every load, and every change the user makes written to the board at once. The
+// board session does the exchange; the panel maps its values to the widgets and back.
 
+#include "app/BoardSession.h"
 #include "app/DeviceLink.h"
 #include "device/HidPlatform.h"
 #include "ui/Controls.h"
@@ -37,8 +39,9 @@ class SettingsPanel {
 public:
     SettingsPanel(device::HidPlatform& platform, app::DeviceLink& link, const PanelControls& controls);
 
+    // Resets the panel and, with a board connected, fills it from the board. The link
+    // controller runs it with SettingsLoaded false, so the fill writes nothing.
     void LoadDeviceSettings();
-    void ReadBackSettings();
 
     // The control notifications; encoder 1..16, box 0..31.
     void Enc_Click(int encoder);
@@ -52,14 +55,11 @@ private:
     void Reset();
     [[nodiscard]] bool MayWrite() const { return link_.Connected && link_.SettingsLoaded; }
     void SendSetting(std::uint8_t command, std::uint8_t value);
-    void ApplyPage(const std::vector<std::uint8_t>& page);
+    void ShowSettings(const app::StoredSettings& settings);
 
-    device::HidPlatform& platform_;
     app::DeviceLink& link_;
+    app::BoardSession session_;
     PanelControls c_;
-    // Which invert bytes the panel holds from the board since the last load: read
-    // from a general page, or set by the user's own click. Only those are written.
-    std::array<bool, 4> invertKnown_{};
     bool panelReset_ = false;  // as Reset left it, nothing filled or enabled since
 };
 

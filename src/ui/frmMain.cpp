@@ -237,7 +237,7 @@ void frmMain::BuildWindow() {
     controls.Text1 = Text1;
     panel_ = std::make_unique<SettingsPanel>(platform_, link_, controls);
     grid_ = std::make_unique<monitor::IndicatorGrid>(ButtonsFrame, Shape1_0, BtnLbl_0);
-    poller_ = std::make_unique<monitor::InputPoller>(platform_, link_, controller_, *this, *grid_, [this] {
+    poller_ = std::make_unique<monitor::InputPoller>(platform_, link_, controller_, *grid_, [this] {
         // Clearing an empty text box still rebuilds its document.
         if (!Text2->document()->isEmpty()) Text2->clear();
     });
@@ -323,7 +323,7 @@ void frmMain::ShowWindow() {
 
 void frmMain::LayoutIndicatorGrid() { grid_->Layout(); }
 
-void frmMain::LoadDeviceSettings() { panel_->LoadDeviceSettings(); }
+void frmMain::RefillSettingsPanel() { panel_->LoadDeviceSettings(); }
 
 void frmMain::UncheckInvertBoxes() {
     // A box unchecked already raises nothing when set so again: it is left alone.

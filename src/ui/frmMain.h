@@ -40,11 +40,13 @@ public:
     [[nodiscard]] monitor::InputPoller& Poller() { return *poller_; }
     [[nodiscard]] SettingsPanel& Panel() { return *panel_; }
     [[nodiscard]] QTimer* Timer() const { return Timer_; }
+    // The panel's load, as the link controller runs it.
+    void LoadDeviceSettings() { controller_.LoadDeviceSettings(); }
 
     // LinkView
     void ShowWindow() override;
     void LayoutIndicatorGrid() override;
-    void LoadDeviceSettings() override;
+    void RefillSettingsPanel() override;
     void UncheckInvertBoxes() override;
     void ClearSerialList() override;
     void SetSerialListEnabled(bool enabled) override;

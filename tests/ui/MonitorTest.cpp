@@ -234,7 +234,7 @@ public:
     PollerRig()
         : frame(nullptr), tile(new monitor::RoundedSquare(&frame)), caption(new QLabel(&frame)),
           controller(platform, link, *this), grid(&frame, tile, caption),
-          poller(platform, link, controller, *this, grid, [this] { ++text2Cleared; }) {
+          poller(platform, link, controller, grid, [this] { ++text2Cleared; }) {
         monitor::PlaceInTwips(&frame, 5760, 120, 4095, 8415);
         monitor::PlaceInTwips(tile, 240, 360, 375, 375);
         monitor::PlaceInTwips(caption, 240, 840, 375, 360);
@@ -242,10 +242,7 @@ public:
     }
     void ShowWindow() override {}
     void LayoutIndicatorGrid() override { grid.Layout(); }
-    void LoadDeviceSettings() override {
-        ++loads;
-        link.SettingsLoaded = link.Connected;
-    }
+    void RefillSettingsPanel() override { ++loads; }
     void UncheckInvertBoxes() override {}
     void ClearSerialList() override { serials.clear(); }
     void SetSerialListEnabled(bool) override {}

@@ -18,7 +18,7 @@ public:
 
     void ShowWindow() override {}
     void LayoutIndicatorGrid() override {}
-    void LoadDeviceSettings() override {}
+    void RefillSettingsPanel() override {}
     void UncheckInvertBoxes() override {}
     void ClearSerialList() override { serials.clear(); }
     void SetSerialListEnabled(bool enabled) override { serialListEnabled = enabled; }

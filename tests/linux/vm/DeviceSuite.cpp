@@ -32,7 +32,7 @@ public:
 
     void ShowWindow() override {}
     void LayoutIndicatorGrid() override {}
-    void LoadDeviceSettings() override { ++loads; }
+    void RefillSettingsPanel() override { ++loads; }
     void UncheckInvertBoxes() override {}
     void ClearSerialList() override {
         serials.clear();

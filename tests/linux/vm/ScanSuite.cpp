@@ -29,7 +29,7 @@ public:
 
     void ShowWindow() override {}
     void LayoutIndicatorGrid() override {}
-    void LoadDeviceSettings() override {}
+    void RefillSettingsPanel() override {}
     void UncheckInvertBoxes() override {}
     void ClearSerialList() override {
         serials.clear();

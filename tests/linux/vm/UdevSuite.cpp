@@ -102,7 +102,7 @@ public:
     int selected = -1;
     void ShowWindow() override {}
     void LayoutIndicatorGrid() override {}
-    void LoadDeviceSettings() override {}
+    void RefillSettingsPanel() override {}
     void UncheckInvertBoxes() override {}
     void ClearSerialList() override {
         serials.clear();
