@@ -25,6 +25,20 @@ void PassSetup(HidPlatform& platform, HidLink& link, ClassGuid& hidGuid) {
     link.DeviceInfoSet = platform.SetupDiGetClassDevsA(hidGuid, Digcf::Present | Digcf::DeviceInterface);
 }
 
+// An interface the platform already knows cannot pass the board test is left unopened:
+// opening it would cost its driver's open and could only end in a skip.
+bool MayBeBoard(const KnownInterface& known) {
+    if (known.VendorID != BoardVendorId) return false;
+    return known.Tagged.value_or(true) || InProductRanges(known.ProductID);
+}
+
+void CloseFeatureHandle(HidPlatform& platform, HidLink& link) {
+    link.LastResult = platform.CloseHandle(link.FeatureHandle);
+    link.FeatureHandle = InvalidHandle;
+}
+
+}  // namespace
+
 // Neither detail result is tested: a path that could not be read makes the open fail.
 void ReadDevicePath(HidPlatform& platform, HidLink& link) {
     std::uint32_t required = 0;
@@ -50,20 +64,6 @@ void ReadDevicePath(HidPlatform& platform, HidLink& link) {
         link.DevicePath.push_back(static_cast<char>(link.DetailBuffer[i]));
     }
 }
-
-// An interface the platform already knows cannot pass the board test is left unopened:
-// opening it would cost its driver's open and could only end in a skip.
-bool MayBeBoard(const KnownInterface& known) {
-    if (known.VendorID != BoardVendorId) return false;
-    return known.Tagged.value_or(true) || InProductRanges(known.ProductID);
-}
-
-void CloseFeatureHandle(HidPlatform& platform, HidLink& link) {
-    link.LastResult = platform.CloseHandle(link.FeatureHandle);
-    link.FeatureHandle = InvalidHandle;
-}
-
-}  // namespace
 
 void EnumerationPass(HidPlatform& platform, HidLink& link,
                      const std::function<BoardAction(const std::string& serial)>& onBoard) {

@@ -24,6 +24,9 @@ void EnumerationPass(HidPlatform& platform, HidLink& link,
 // link (report lengths, read handle, read event). True if a board was opened.
 [[nodiscard]] bool ConnectBoard(HidPlatform& platform, HidLink& link, const std::string& selected);
 
+// The device path of link.InterfaceData into DevicePath, from the two detail queries.
+void ReadDevicePath(HidPlatform& platform, HidLink& link);
+
 void QueryReportLengths(HidPlatform& platform, HidLink& link);
 void OpenReadChannel(HidPlatform& platform, HidLink& link);
 void InitReadEvent(HidPlatform& platform, HidLink& link);

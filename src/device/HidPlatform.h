@@ -184,6 +184,10 @@ public:
     [[nodiscard]] virtual bool DeviceNotifications() const { return false; }
     [[nodiscard]] virtual std::uint64_t DeviceChanges() { return 0; }
 
+    // The system's own words for why the last call on this platform failed, for the
+    // command line's diagnostics; empty where the backend cannot tell.
+    [[nodiscard]] virtual std::string LastErrorText() const { return {}; }
+
     static void RtlMoveMemory(void* destination, const void* source, std::size_t length) {
         std::memmove(destination, source, length);
     }

@@ -51,6 +51,10 @@ HidrawPlatform::~HidrawPlatform() {
     }
 }
 
+std::string HidrawPlatform::LastErrorText() const {
+    return lastErrno_ == 0 ? std::string() : std::string(std::strerror(lastErrno_));
+}
+
 Handle HidrawPlatform::NewObjectHandle(std::uint64_t kind) {
     const Handle handle = ObjectTag | (Handle{kind} << KindShift) | (nextObject_ & ((Handle{1} << KindShift) - 1));
     ++nextObject_;
@@ -204,7 +208,7 @@ Handle HidrawPlatform::CreateFileA(const std::string& path, std::uint32_t desire
     // The overlapped handle is the read channel: its reads must never wait.
     if ((flags & FileFlags::Overlapped) != 0) mode |= O_NONBLOCK;
     const int fd = ::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return InvalidHandle;
+    if (fd < 0) return Failed(InvalidHandle);
     ++nodeOpens_;
     OpenFile file;
     file.node = fs::path(path).filename().string();
@@ -235,6 +239,7 @@ Result HidrawPlatform::HidD_GetAttributes(Handle device, HidAttributes& attribut
     } else {
         // Not a hidraw node's answer (a laid-out tree): the same numbers from sysfs.
         const bool notHidraw = errno == ENOTTY;
+        lastErrno_ = errno;
         const auto identity = file->hidDevice ? HidrawSysfs::Identity(*file->hidDevice) : std::nullopt;
         if (!notHidraw || !identity) return 0;
         attributes.VendorID = identity->vendor;
@@ -274,7 +279,7 @@ Result HidrawPlatform::HidD_GetIndexedString(Handle device, std::uint32_t string
                                      static_cast<std::uint8_t>(stringIndex));
     if (reply.asked) ++usbStringRequests_;
     if (tag && reply.asked) tags_[key] = reply.text;
-    if (!reply.text) return 0;
+    if (!reply.text) return reply.asked ? 0 : Failed(0);
     return CopyHidString(*reply.text, buffer, bufferLength);
 }
 
@@ -360,7 +365,7 @@ Handle HidrawPlatform::CreateEventA(const SecurityRecord* security, bool manualR
 
 Result HidrawPlatform::HidD_SetFeature(Handle device, void* report, std::uint32_t reportLength) {
     if (FileOf(device) == nullptr || report == nullptr || reportLength == 0 || reportLength > MaxIoctlLength) return 0;
-    return ::ioctl(static_cast<int>(device), HIDIOCSFEATURE(reportLength), report) < 0 ? 0 : 1;
+    return ::ioctl(static_cast<int>(device), HIDIOCSFEATURE(reportLength), report) < 0 ? Failed(0) : 1;
 }
 
 Result HidrawPlatform::HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) {
@@ -369,7 +374,7 @@ Result HidrawPlatform::HidD_GetFeature(Handle device, void* report, std::uint32_
     // back with it in byte 0. hidraw copies only the bytes the board sent and gives
     // their count: the rest of the buffer would keep what an earlier page left there.
     const int received = ::ioctl(static_cast<int>(device), HIDIOCGFEATURE(reportLength), report);
-    if (received < 0) return 0;
+    if (received < 0) return Failed(0);
     auto* bytes = static_cast<std::uint8_t*>(report);
     const auto kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(received), reportLength);
     std::fill(bytes + kept, bytes + reportLength, std::uint8_t{0});

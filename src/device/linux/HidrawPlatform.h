@@ -13,6 +13,7 @@
 #include "device/linux/InputDrain.h"
 #include "device/linux/ReportDescriptor.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,7 @@ public:
     Result ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                     OverlappedRecord* overlapped) override;
     std::uint32_t GetLastError() const override { return lastError_; }
+    std::string LastErrorText() const override;
 
     // A node's bus, vendor and product from sysfs, and for a USB device of the board's
     // vendor what its model-tag query gave while the device stays.
@@ -125,7 +127,15 @@ private:
     Result UsbAttributeString(Handle handle, const char* attribute, void* buffer, std::uint32_t bufferLength);
     Handle NewObjectHandle(std::uint64_t kind);
 
+    // Keeps the errno of a system call that just failed, and gives the call's result.
+    template <class T>
+    T Failed(T result) {
+        lastErrno_ = errno;
+        return result;
+    }
+
     HidrawSysfs sysfs_;
+    int lastErrno_ = 0;
     std::filesystem::path devRoot_;
     std::unique_ptr<HotplugSource> hotplug_;
     std::shared_ptr<const Listing> listing_;  // none: sysfs is listed again at the next set

@@ -1,7 +1,9 @@
 #include "device/SystemPlatform.h"
 
+#include "device/SystemInspector.h"
 #include "device/linux/HidrawPlatform.h"
 #include "device/linux/Hotplug.h"
+#include "device/linux/NodeInspector.h"
 
 namespace zaprix::device {
 
@@ -10,5 +12,7 @@ namespace zaprix::device {
 std::unique_ptr<HidPlatform> MakeSystemPlatform() {
     return std::make_unique<linux_hid::HidrawPlatform>("/sys", "/dev", linux_hid::MakeUdevHotplug());
 }
+
+std::unique_ptr<SystemInspector> MakeSystemInspector() { return std::make_unique<linux_hid::NodeInspector>(); }
 
 }  // namespace zaprix::device

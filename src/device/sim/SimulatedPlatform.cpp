@@ -11,6 +11,9 @@ namespace {
 constexpr ClassGuid HidClass{{0xB2, 0x55, 0x1E, 0x4D, 0x6F, 0xF1, 0xCF, 0x11, 0x88, 0xCB, 0x00, 0x11, 0x11, 0x00,
                               0x00, 0x30}};
 
+constexpr const char* InjectedError = "failed on command";
+constexpr const char* PermissionDenied = "Permission denied";
+
 std::uint32_t CopyString(const std::u16string& text, void* buffer, std::uint32_t bufferLength) {
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::uint32_t written = 0;
@@ -121,11 +124,15 @@ void SimulatedPlatform::ClearFailures() {
 }
 
 bool SimulatedPlatform::ShouldFail(Op op, DeviceId device) {
-    if (std::find(failingCalls_.begin(), failingCalls_.end(), sequence_) != failingCalls_.end()) return true;
+    if (std::find(failingCalls_.begin(), failingCalls_.end(), sequence_) != failingCalls_.end()) {
+        lastErrorText_ = InjectedError;
+        return true;
+    }
     for (auto& rule : rules_) {
         if (rule.op != op || rule.remaining == 0) continue;
         if (rule.device != NoDevice && rule.device != device) continue;
         if (rule.remaining > 0) --rule.remaining;
+        lastErrorText_ = InjectedError;
         return true;
     }
     return false;
@@ -154,6 +161,7 @@ void SimulatedPlatform::ClearCalls() {
 
 CallRecord& SimulatedPlatform::Record(Op op, Handle handle, DeviceId device) {
     ++sequence_;
+    lastErrorText_.clear();
     CallRecord record;
     record.sequence = sequence_;
     record.op = op;
@@ -365,6 +373,10 @@ Handle SimulatedPlatform::CreateFileA(const std::string& path, std::uint32_t des
         creationDisposition != Disposition::OpenExisting) {
         return InvalidHandle;
     }
+    if (!devices_[static_cast<std::size_t>(device)].desc.node.userMayOpen) {
+        lastErrorText_ = PermissionDenied;
+        return InvalidHandle;
+    }
     if (ShouldFail(Op::CreateFileA, device)) {
         call.injected = true;
         return InvalidHandle;
@@ -439,6 +451,15 @@ Result SimulatedPlatform::HidD_GetIndexedString(Handle device, std::uint32_t str
     if (stringIndex != 42) {
         Record(Op::HidD_GetIndexedString, device, DeviceOf(device)).length = bufferLength;
         return 0;
+    }
+    const DeviceId id = DeviceOf(device);
+    if (id != NoDevice && IsOpen(device)) {
+        const auto& usbNode = devices_.at(static_cast<std::size_t>(id)).desc.usbNode;
+        if (usbNode && !usbNode->userMayOpen) {
+            Record(Op::HidD_GetIndexedString, device, id).length = bufferLength;
+            lastErrorText_ = PermissionDenied;
+            return 0;
+        }
     }
     return StringQuery(Op::HidD_GetIndexedString, device, &SimInterface::indexedString42, buffer, bufferLength);
 }

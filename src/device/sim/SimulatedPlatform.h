@@ -45,6 +45,15 @@ enum class Op {
 using DeviceId = int;
 inline constexpr DeviceId NoDevice = -1;
 
+// How the system shows one of an interface's nodes to the user. An open of a node the
+// user may not open fails with the system's permission error.
+struct SimNode {
+    std::string owner = "root";
+    std::string group = "root";
+    std::uint32_t mode = 0660;
+    bool userMayOpen = true;
+};
+
 // A HID interface as the system shows it. A string that is absent makes its query
 // fail; a present one is raw UTF-16 code units, copied as they are (no terminator is
 // added when the string fills the caller's buffer).
@@ -60,6 +69,10 @@ struct SimInterface {
     std::uint16_t featureReportByteLength = 0;
     // The board's side of the protocol; none for devices that are not boards.
     std::shared_ptr<SimulatedBoard> board;
+    // The HID node, and the USB device node that the model-tag query goes through
+    // where the system has one: a tag query the user may not make fails as denied.
+    SimNode node;
+    std::optional<SimNode> usbNode;
 };
 
 // A board as it ships: tagged, in range A, firmware 1.10, the lengths of its reports.
@@ -173,6 +186,9 @@ public:
     std::uint32_t GetLastError() const override { return lastError_; }
     bool DeviceNotifications() const override { return notifications_; }
     std::uint64_t DeviceChanges() override { return notifications_ ? changes_ : 0; }
+    // "Permission denied" for a node the user may not open, "failed on command" for
+    // an injected failure, empty otherwise.
+    std::string LastErrorText() const override { return lastErrorText_; }
 
 private:
     enum class Kind { File, Set, Event };
@@ -216,6 +232,7 @@ private:
     std::vector<std::uint64_t> failingCalls_;
     std::vector<CallRecord> calls_;
     bool recording_ = true;
+    std::string lastErrorText_;
     CallRecord scratch_;  // where an unrecorded call's details go
     std::uint64_t sequence_ = 0;
     std::uint32_t lastError_ = ErrorCode::None;

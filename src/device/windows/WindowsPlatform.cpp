@@ -378,4 +378,22 @@ Result WindowsPlatform::ReadFile(Handle device, void* buffer, std::uint32_t byte
     return 1;
 }
 
+std::string WindowsPlatform::LastErrorText() const {
+    // The thread's last error is that of the call that just failed, as long as the
+    // caller asks at once.
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_SUCCESS) return {};
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length != 0 && text != nullptr ? std::string(text, length) : std::string();
+    if (text != nullptr) ::LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+        message.pop_back();
+    }
+    if (message.empty()) message = "system error " + std::to_string(code);
+    return message;
+}
+
 }  // namespace zaprix::device::win

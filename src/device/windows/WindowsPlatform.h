@@ -59,6 +59,7 @@ public:
     // Kept per platform rather than read from the thread: calls in between (closing,
     // other I/O) would overwrite the system's own.
     std::uint32_t GetLastError() const override { return lastError_; }
+    std::string LastErrorText() const override;
 
     // Arrivals and removals of HID interfaces come as WM_DEVICECHANGE to a message-only
     // window of the thread that made the platform; reading the count delivers them.

@@ -1,0 +1,170 @@
+#include "cli/Doctor.h"
+
+#include "cli/Board.h"
+#include "cli/UdevRule.h"
+#include "device/BoardMatch.h"
+#include "protocol/Version.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace zaprix::cli {
+
+namespace {
+
+std::string Hex4(std::uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", value);
+    return text;
+}
+
+std::string Mode(std::uint32_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode);
+    return text;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Windows names the vendor in the interface's path; that is all it tells of an
+// interface that does not open.
+bool PathNamesVendor(const std::string& path) {
+    return Lower(path).find("vid_" + Hex4(device::BoardVendorId)) != std::string::npos;
+}
+
+std::string NodeLine(const device::NodeFacts& node) {
+    return node.path + ": owner " + node.owner + ", group " + node.group + ", mode " + Mode(node.mode) +
+           (node.userMayOpen ? ", open to you" : ", not open to you");
+}
+
+// What installs the rule and makes udev apply it to boards already plugged in.
+void AddRuleFix(Finding& finding, const device::SystemInspector& inspector, const std::optional<device::NodeFacts>& node) {
+    const auto installed = inspector.InstalledUdevRule();
+    if (!installed) {
+        finding.details.push_back(std::string("the udev rule ") + UdevRuleName + " is not installed");
+        finding.fix.push_back("install the rule and apply it to the boards plugged in:");
+        std::string rule = UdevRuleText;
+        while (!rule.empty() && rule.back() == '\n') rule.pop_back();
+        finding.commands.push_back(std::string("sudo tee /etc/udev/rules.d/") + UdevRuleName + " >/dev/null <<'EOF'");
+        std::istringstream lines(rule);
+        for (std::string line; std::getline(lines, line);) finding.commands.push_back(line);
+        finding.commands.push_back("EOF");
+    } else {
+        finding.details.push_back("the udev rule is installed at " + *installed);
+        finding.fix.push_back(
+            "apply the rule again; it opens the board to the user at the machine's own seat, so from another "
+            "session (ssh, a service) log in at the seat, or give your group the node in a rule of your own:");
+    }
+    finding.commands.push_back("sudo udevadm control --reload-rules");
+    finding.commands.push_back("sudo udevadm trigger --action=change --subsystem-match=hidraw --subsystem-match=usb");
+    if (!inspector.HasUdev()) {
+        finding.details.push_back("udev is not running here, so no rule applies");
+        if (node) {
+            finding.fix.push_back("without udev, give the node to your user by hand (it lasts until the board is "
+                                  "plugged in again):");
+            finding.commands.push_back("sudo setfacl -m u:$(id -un):rw " + node->path);
+        }
+    }
+}
+
+}  // namespace
+
+Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector* inspector) {
+    Diagnosis diagnosis;
+    const auto survey = SurveyInterfaces(platform);
+    const auto facts = inspector != nullptr ? inspector->VendorInterfaces(device::BoardVendorId)
+                                            : std::vector<device::InterfaceFacts>{};
+    auto factsOf = [&](const std::string& path) -> const device::InterfaceFacts* {
+        const auto it = std::find_if(facts.begin(), facts.end(), [&](const auto& f) { return f.path == path; });
+        return it == facts.end() ? nullptr : &*it;
+    };
+
+    bool anyVendorInterface = !facts.empty();
+    for (const auto& entry : survey) {
+        const auto* known = factsOf(entry.path);
+        const bool vendor = (entry.attributesRead && entry.vendorId == device::BoardVendorId) || known != nullptr ||
+                            (!entry.opened && PathNamesVendor(entry.path));
+        if (!vendor) continue;
+        anyVendorInterface = true;
+
+        if (!entry.opened) {
+            Finding finding;
+            finding.kind = "cannot-open";
+            finding.summary = entry.path + (known ? " (" + Hex4(known->vendorId) + ":" + Hex4(known->productId) + ")" : "") +
+                              " cannot be opened" + (entry.openError.empty() ? "" : ": " + entry.openError);
+            if (known && known->node) finding.details.push_back(NodeLine(*known->node));
+            if (inspector != nullptr) {
+                AddRuleFix(finding, *inspector, known ? known->node : std::optional<device::NodeFacts>{});
+            } else {
+                finding.fix.push_back("close any other program that holds the board, then unplug it and plug it in again");
+            }
+            diagnosis.findings.push_back(std::move(finding));
+            continue;
+        }
+        if (!entry.tagged && known && known->usbNode && !known->usbNode->userMayOpen) {
+            Finding finding;
+            finding.kind = "usb-node";
+            finding.summary = "the USB device node of " + entry.path + " is not writable, so the model tag cannot be read" +
+                              (entry.tagError.empty() ? "" : " (" + entry.tagError + ")");
+            finding.details.push_back(NodeLine(*known->usbNode));
+            finding.details.push_back(entry.board ? "the board is still recognised by its product ID " +
+                                                        Hex4(entry.productId)
+                                                  : "without the tag, product ID " + Hex4(entry.productId) +
+                                                        " is not recognised as a board");
+            if (inspector != nullptr) AddRuleFix(finding, *inspector, known->usbNode);
+            diagnosis.findings.push_back(std::move(finding));
+        }
+    }
+    if (!anyVendorInterface) {
+        Finding finding;
+        finding.kind = "no-interface";
+        finding.summary = "no HID interface of vendor " + Hex4(device::BoardVendorId) + " is present: no board is connected";
+        finding.fix.push_back("plug the board in, with a cable that carries data, directly or through a powered hub");
+        diagnosis.findings.push_back(std::move(finding));
+    }
+
+    std::map<std::string, int> serialCount;
+    for (const auto* board : Boards(survey)) ++serialCount[*board->serial];
+    for (const auto& [serial, count] : serialCount) {
+        if (count < 2) continue;
+        Finding finding;
+        finding.kind = "duplicate-serial";
+        finding.summary = std::to_string(count) + " boards have the serial " + Shown(serial);
+        finding.details.push_back("the window and --serial open only the first of them");
+        finding.fix.push_back("plug in only one of them while you configure it");
+        diagnosis.findings.push_back(std::move(finding));
+    }
+
+    std::map<std::string, bool> tried;
+    for (const auto* board : Boards(survey)) {
+        if (tried[*board->serial]) continue;
+        tried[*board->serial] = true;
+        OpenBoard open(platform, *board->serial);
+        Finding finding;
+        const std::string name = "board " + Shown(*board->serial) + " (" + Hex4(board->vendorId) + ":" +
+                                 Hex4(board->productId) + ", firmware " + protocol::VersionLabel(board->versionNumber) +
+                                 ") at " + open.Link().DevicePath;
+        if (open.Connected() && open.Link().ReadHandle != device::InvalidHandle) {
+            finding.kind = "usable";
+            finding.problem = false;
+            finding.summary = name + " can be used";
+            diagnosis.usable = true;
+        } else {
+            finding.kind = "not-usable";
+            finding.summary = name + " was found but could not be opened for use" +
+                              (platform.LastErrorText().empty() ? "" : ": " + platform.LastErrorText());
+            finding.fix.push_back("unplug the board and plug it in again; run with -v to see the call that fails");
+        }
+        diagnosis.findings.push_back(std::move(finding));
+    }
+    return diagnosis;
+}
+
+}  // namespace zaprix::cli

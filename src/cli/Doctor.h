@@ -1,0 +1,28 @@
+#pragma once
+// What stands between the user and the board, each finding with its fix.
+
+#include "device/HidPlatform.h"
+#include "device/SystemInspector.h"
+
+#include <string>
+#include <vector>
+
+namespace zaprix::cli {
+
+struct Finding {
+    std::string kind;  // no-interface, cannot-open, usb-node, duplicate-serial, not-usable, usable
+    bool problem = true;
+    std::string summary;
+    std::vector<std::string> details;
+    std::vector<std::string> fix;  // what to do; shell commands are indented by the printer
+    std::vector<std::string> commands;
+};
+
+struct Diagnosis {
+    std::vector<Finding> findings;
+    bool usable = false;  // a board can be used
+};
+
+[[nodiscard]] Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector* inspector);
+
+}  // namespace zaprix::cli

@@ -1,0 +1,142 @@
+#include "cli/Watch.h"
+
+#include "cli/Board.h"
+#include "protocol/InputReport.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <thread>
+
+namespace zaprix::cli {
+
+namespace {
+
+constexpr int Rows = 8, Columns = 16;
+constexpr std::chrono::milliseconds ReadPause{50}, WaitPause{250};
+
+// The alternate screen keeps what the terminal showed before; the cursor is hidden
+// while the grid is drawn over and over.
+constexpr const char* EnterScreen = "\x1b[?1049h\x1b[?25l";
+constexpr const char* LeaveScreen = "\x1b[?25h\x1b[?1049l";
+constexpr const char* Home = "\x1b[H\x1b[J";
+constexpr const char* Pressed = "\x1b[7m", *Released = "\x1b[0m";
+
+bool IsPressed(const std::array<std::uint8_t, 16>& bytes, int button) {
+    const int bit = button - 1;
+    return (bytes[static_cast<std::size_t>(bit / 8)] & (1U << (bit % 8))) != 0;
+}
+
+void DrawGrid(std::ostream& out, const std::string& status, const std::array<std::uint8_t, 16>& bytes) {
+    out << Home << "zaprix watch: " << status << "   (Ctrl-C ends)\n\n";
+    for (int row = 0; row < Rows; ++row) {
+        for (int column = 0; column < Columns; ++column) {
+            const int button = row * Columns + column + 1;
+            char cell[8];
+            std::snprintf(cell, sizeof cell, "%3d", button);
+            out << ' ';
+            if (IsPressed(bytes, button)) {
+                out << Pressed << cell << Released;
+            } else {
+                out << cell;
+            }
+        }
+        out << '\n';
+    }
+    out.flush();
+}
+
+void PrintLine(std::ostream& out, const std::array<std::uint8_t, 16>& bytes) {
+    std::string pressed;
+    for (int button = 1; button <= Rows * Columns; ++button) {
+        if (IsPressed(bytes, button)) pressed += " " + std::to_string(button);
+    }
+    out << "pressed:" << (pressed.empty() ? " none" : pressed) << '\n';
+    out.flush();
+}
+
+}  // namespace
+
+int Watch(device::HidPlatform& platform, Environment& environment, const std::optional<std::string>& wanted,
+          std::ostream& out, std::ostream& err) {
+    const bool drawing = environment.outputIsTerminal;
+    auto pause = [&](std::chrono::milliseconds length) {
+        if (environment.pause) {
+            environment.pause(length);
+        } else {
+            std::this_thread::sleep_for(length);
+        }
+    };
+
+    if (drawing) out << EnterScreen;
+    std::unique_ptr<OpenBoard> board;
+    std::array<std::uint8_t, 16> shown{};
+    bool anyShown = false;
+    std::string waitingSaid;
+    // One buffer for the whole watch: a read that did not complete may still write
+    // into it until the read handle is closed.
+    std::array<std::uint8_t, protocol::InputReadLength + 1> buffer{};
+
+    auto say = [&](const std::string& status) {
+        if (status == waitingSaid) return;
+        waitingSaid = status;
+        if (drawing) {
+            DrawGrid(out, status, shown);
+        } else {
+            err << "zaprix: " << status << '\n';
+        }
+    };
+
+    while (!environment.interrupted()) {
+        if (!board || !board->Connected()) {
+            board.reset();
+            const auto serial = ChooseSerial(SurveyInterfaces(platform), wanted);
+            if (serial) board = std::make_unique<OpenBoard>(platform, *serial);
+            if (!board || !board->Connected()) {
+                board.reset();
+                say(wanted ? "waiting for board " + *wanted : std::string("waiting for a board"));
+                pause(WaitPause);
+                continue;
+            }
+            anyShown = false;
+            say("board " + Shown(board->Serial()));
+        }
+        device::HidLink& link = board->Link();
+        buffer.fill(0);
+        std::uint32_t bytesRead = 0;
+        link.LastResult = platform.ReadFile(link.ReadHandle, buffer.data(),
+                                            static_cast<std::uint32_t>(protocol::InputReadLength), &bytesRead,
+                                            &link.ReadOverlapped);
+        if (link.LastResult == 0) {
+            // As in the window: a read that fails means the board is gone.
+            board->Close();
+            say("board " + Shown(board->Serial()) + " is gone; waiting for it");
+            continue;
+        }
+        const auto buttons = protocol::NewestButtonBytes(
+            std::span<const std::uint8_t>(buffer.data(), protocol::InputReadLength), bytesRead,
+            link.Capabilities.InputReportByteLength);
+        if (!buttons.empty()) {
+            std::array<std::uint8_t, 16> now{};
+            std::copy(buttons.begin(), buttons.end(), now.begin());
+            if (!anyShown || now != shown) {
+                shown = now;
+                anyShown = true;
+                if (drawing) {
+                    DrawGrid(out, "board " + Shown(board->Serial()), shown);
+                } else {
+                    PrintLine(out, shown);
+                }
+            }
+        }
+        pause(ReadPause);
+    }
+    if (drawing) {
+        out << LeaveScreen;
+        out.flush();
+    }
+    return ExitDone;
+}
+
+}  // namespace zaprix::cli

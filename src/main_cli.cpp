@@ -1,0 +1,56 @@
+// zaprix: the command line on the operating system's HID platform.
+
+#include "cli/Cli.h"
+#include "device/SystemInspector.h"
+#include "device/SystemPlatform.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#ifdef _WIN32
+#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void OnInterrupt(int) { interrupted = true; }
+
+// Whether the grid may be drawn with the terminal's escape sequences.
+bool OutputIsTerminal() {
+#ifdef _WIN32
+    if (_isatty(_fileno(stdout)) == 0) return false;
+    // The console draws escape sequences only once asked to.
+    HANDLE console = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(console, &mode)) return false;
+    return ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+#else
+    return ::isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto platform = zaprix::device::MakeSystemPlatform();
+    const auto inspector = zaprix::device::MakeSystemInspector();
+    zaprix::cli::Environment environment(*platform);
+    environment.inspector = inspector.get();
+    environment.outputIsTerminal = OutputIsTerminal();
+    environment.interrupted = [] { return interrupted.load(); };
+    // Ctrl-C ends the watch at its next read, which puts the terminal back; every
+    // other command runs to its end first.
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return zaprix::cli::Run(args, environment, std::cout, std::cerr);
+}
