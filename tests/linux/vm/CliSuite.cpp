@@ -1,0 +1,153 @@
+// zaprix on the VM's kernel: the commands against a uhid board through hidraw, and
+// the doctor run by an unprivileged user on a node only root may open.
+
+#include "Guest.h"
+#include "UhidBoard.h"
+#include "cli/Cli.h"
+#include "device/linux/HidrawPlatform.h"
+#include "device/linux/NodeInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zaprix::vmtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunCli(const std::vector<std::string>& args) {
+    device::linux_hid::HidrawPlatform platform;
+    device::linux_hid::NodeInspector inspector;
+    cli::Environment environment(platform);
+    environment.inspector = &inspector;
+    std::ostringstream out, err;
+    Outcome outcome;
+    outcome.code = cli::Run(args, environment, out, err);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CliSuite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        board.WithModel([](device::sim::SimulatedBoard& m) {
+            m.SetEncoderMode(1, 2);
+            m.SetEncoderMode(9, 8);
+            m.SetRegister(0x40, 10);  // 80 ms
+            m.SetInverted(3, true);
+            m.SetRegister(0x4D, 1);
+        });
+        ASSERT_TRUE(board.Create());
+        ASSERT_TRUE(WaitUntil([&] { return HidrawNodeOf(serial).has_value(); }, 20s)) << "no hidraw node";
+        node = *HidrawNodeOf(serial);
+    }
+
+    std::array<std::uint8_t, 256> Registers() {
+        std::array<std::uint8_t, 256> registers{};
+        board.WithModel([&](device::sim::SimulatedBoard& m) {
+            for (int r = 0; r < 256; ++r) registers[static_cast<std::size_t>(r)] = m.Register(static_cast<std::uint8_t>(r));
+        });
+        return registers;
+    }
+
+    const std::string serial = "ZX-CLI-0001";
+    UhidBoard board{UhidIdentity{.serial = serial}};
+    std::string node;
+};
+
+TEST_F(CliSuite, ListShowSetBackupRestoreAndSelftestThroughHidraw) {
+    const Outcome list = RunCli({"list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_TRUE(Has(list.out, serial + "  5e3a:1140  1.10   " + node)) << list.out;
+
+    const Outcome show = RunCli({"show", "--serial", serial});
+    EXPECT_EQ(show.code, 0) << show.err;
+    for (const char* line : {"  B1B2=1:1\n", "  B17B18=1:4\n", "  invert.B3=on\n", "  pulse-width=80 ms\n",
+                             "  rotary-pulse=on\n", "  rotary-start=Auto"}) {
+        EXPECT_TRUE(Has(show.out, line)) << line << "\n" << show.out;
+    }
+    // A uhid board has no USB device: no strings, so no version the gates could trust.
+    EXPECT_TRUE(Has(show.out, "Firmware:     unknown")) << show.out;
+
+    const auto before = Registers();
+    const std::string file = "/tmp/zaprix-vm-backup.json";
+    std::filesystem::remove(file);
+    const Outcome backup = RunCli({"backup", file});
+    ASSERT_EQ(backup.code, 0) << backup.err;
+
+    const Outcome set = RunCli({"set", "B1B2=1:4", "invert.B3=off", "invert.B30=on", "pulse-width=16ms"});
+    EXPECT_EQ(set.code, 0) << set.err;
+    board.WithModel([](device::sim::SimulatedBoard& m) {
+        EXPECT_EQ(m.EncoderMode(1), 8);
+        EXPECT_FALSE(m.Inverted(3));
+        EXPECT_TRUE(m.Inverted(30));
+        EXPECT_EQ(m.Register(0x40), 2);
+    });
+
+    const Outcome dry = RunCli({"restore", file, "--dry-run"});
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_TRUE(Has(dry.out, "would set B1B2=1:1 (now 1:4)")) << dry.out;
+    const Outcome restore = RunCli({"restore", file});
+    EXPECT_EQ(restore.code, 0) << restore.err << restore.out;
+    EXPECT_EQ(Registers(), before);
+
+    const Outcome selftest = RunCli({"selftest"});
+    EXPECT_EQ(selftest.code, 1);
+    EXPECT_TRUE(Has(selftest.err, "needs firmware 1.3 or later; the board did not tell its version")) << selftest.err;
+}
+
+TEST_F(CliSuite, DoctorAsAnUnprivilegedUserOnARootOnlyNode) {
+    ASSERT_EQ(::chown(node.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(node.c_str(), 0600), 0);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // nobody: no group of the node's, no capability to pass its mode.
+        ::close(pipeFds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+        const Outcome doctor = RunCli({"doctor"});
+        const std::string text = doctor.out + doctor.err;
+        (void)!::write(pipeFds[1], text.data(), text.size());
+        ::_exit(doctor.code);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    std::array<char, 4096> chunk{};
+    for (ssize_t got; (got = ::read(pipeFds[0], chunk.data(), chunk.size())) > 0;) text.append(chunk.data(), static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << text;
+    EXPECT_TRUE(Has(text, node + " (5e3a:1140) cannot be opened: Permission denied")) << text;
+    // The initramfs has no user database: owner and group show as their numbers.
+    EXPECT_TRUE(Has(text, "mode 0600, not open to you")) << text;
+    EXPECT_TRUE(Has(text, "group root") || Has(text, "group 0")) << text;
+    EXPECT_TRUE(Has(text, "70-zaprix.rules is not installed")) << text;
+    EXPECT_TRUE(Has(text, "sudo udevadm trigger")) << text;
+    EXPECT_TRUE(Has(text, "sudo setfacl -m u:$(id -un):rw " + node)) << text;
+}
+
+}  // namespace
+}  // namespace zaprix::vmtest
