@@ -128,7 +128,8 @@ std::variant<BackupContents, std::string> ReadBackup(const std::string& text) {
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only syntax: a number too large for any type is refused while parsing.
         return std::string("not JSON: ") + e.what();
     }
     try {
@@ -186,6 +187,8 @@ std::variant<BackupContents, std::string> ReadBackup(const std::string& text) {
         return contents;
     } catch (const BadFile& bad) {
         return bad.message;
+    } catch (const json::exception& e) {
+        return std::string("unreadable: ") + e.what();
     }
 }
 

@@ -155,6 +155,7 @@ TEST_F(Writes, BrokenFilesSendNoFeatureReportAtAll) {
     const std::vector<Broken> cases = {
         {"cut short", good.substr(0, good.size() / 2), "not JSON"},
         {"not an object", "[1, 2]", "one JSON object"},
+        {"a number beyond any type", edited("\"version\": 1", "\"version\": 1e99999"), "not JSON"},
         {"another format", edited("\"zaprix-settings\"", "\"other\""), "format"},
         {"from the future", edited("\"version\": 1", "\"version\": 2"), "format version 2 comes from a newer zaprix"},
         {"version as text", edited("\"version\": 1", "\"version\": \"1\""), "version: must be an integer"},
