@@ -112,6 +112,8 @@ int List(device::HidPlatform& platform, const device::SystemInspector* inspector
     int boards = 0;
     for (const auto& entry : survey) {
         if (entry.board && entry.serial) {
+            // With --serial, that board only (every one that carries it).
+            if (options.serialGiven && *entry.serial != options.serial && Shown(*entry.serial) != options.serial) continue;
             ++boards;
             const std::string firmware = protocol::VersionLabel(entry.versionNumber);
             entries.push_back({{"serial", Shown(*entry.serial)},
@@ -132,7 +134,7 @@ int List(device::HidPlatform& platform, const device::SystemInspector* inspector
         const bool vendor = vendorPaths.count(entry.path) != 0 ||
                             (entry.attributesRead && entry.vendorId == device::BoardVendorId) ||
                             lowered.find("vid_" + Hex4(device::BoardVendorId)) != std::string::npos;
-        if (!vendor) continue;
+        if (!vendor || options.serialGiven) continue;
         const std::string why = !entry.opened ? "cannot be opened" + (entry.openError.empty() ? "" : ": " + entry.openError)
                                 : !entry.serial && entry.board ? std::string("its serial cannot be read")
                                                                : std::string("not recognised as a board");
@@ -438,7 +440,8 @@ int SelfTest(Command& command, const Options& options) {
 
 int Doctor(device::HidPlatform& platform, const device::SystemInspector* inspector, const Options& options,
            std::ostream& out) {
-    const Diagnosis diagnosis = Diagnose(platform, inspector);
+    const Diagnosis diagnosis =
+        Diagnose(platform, inspector, options.serialGiven ? std::optional<std::string>(options.serial) : std::nullopt);
     if (options.json) {
         json findings = json::array();
         for (const auto& f : diagnosis.findings) {
@@ -480,9 +483,9 @@ int Run(const std::vector<std::string>& args, Environment& environment, std::ost
         command->add_flag("-v,--verbose", options.verbose, "Report every platform call that fails, with the system's reason");
     };
     auto* list = app.add_subcommand("list", "Every board: serial, vendor:product, firmware, device path");
-    common(list, false, true);
+    common(list, true, true);
     auto* doctor = app.add_subcommand("doctor", "What stands between you and the board, and how to fix it");
-    common(doctor, false, true);
+    common(doctor, true, true);
     auto* show = app.add_subcommand("show", "The board's identity and every stored setting");
     common(show, true, true);
     auto* set = app.add_subcommand("set", "Write settings, as the window writes them, then read them back");

@@ -76,7 +76,8 @@ void AddRuleFix(Finding& finding, const device::SystemInspector& inspector, cons
 
 }  // namespace
 
-Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector* inspector) {
+Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector* inspector,
+                   const std::optional<std::string>& wanted) {
     Diagnosis diagnosis;
     const auto survey = SurveyInterfaces(platform);
     const auto facts = inspector != nullptr ? inspector->VendorInterfaces(device::BoardVendorId)
@@ -143,7 +144,16 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
     }
 
     std::map<std::string, bool> tried;
+    const auto chosen = wanted ? ChooseSerial(survey, wanted) : std::nullopt;
+    if (wanted && !chosen) {
+        Finding finding;
+        finding.kind = "no-such-board";
+        finding.summary = "no board with the serial " + *wanted + " is listed";
+        finding.fix.push_back("check the serial with 'zaprix list'");
+        diagnosis.findings.push_back(std::move(finding));
+    }
     for (const auto* board : Boards(survey)) {
+        if (wanted && (!chosen || *board->serial != *chosen)) continue;
         if (tried[*board->serial]) continue;
         tried[*board->serial] = true;
         OpenBoard open(platform, *board->serial);

@@ -4,6 +4,7 @@
 #include "device/HidPlatform.h"
 #include "device/SystemInspector.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct Diagnosis {
     bool usable = false;  // a board can be used
 };
 
-[[nodiscard]] Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector* inspector);
+// With `wanted`, only the board of that serial counts as usable.
+[[nodiscard]] Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector* inspector,
+                                 const std::optional<std::string>& wanted = std::nullopt);
 
 }  // namespace zaprix::cli

@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ListOne", OneBoard, {"list"}, 0, {"S1  5e3a:1140  1.10   " + SimPath + "0#"}},
         CommandCase{"ListTwoSkipsTheMouse", TwoBoards, {"list", "--json"}, 0,
                     {"\"serial\": \"S1\"", "\"serial\": \"S2\"", "\"firmware\": \"1.10\""}},
+        CommandCase{"ListBySerial", TwoBoards, {"list", "--serial", "S2"}, 0, {"S2  5e3a:1140"}},
+        CommandCase{"ListUnknownSerial", TwoBoards, {"list", "--serial", "S9"}, 3, {}},
         CommandCase{"ListDenied", Denied, {"list"}, 3, {"-  " + SimPath + "0#", "cannot be opened: Permission denied"}},
         CommandCase{"VerboseNamesTheFailedCall", Denied, {"list", "-v"}, 3,
                     {"CreateFileA (" + SimPath + "0#", ") failed: Permission denied"}},
@@ -101,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"DoctorTagUnreadable", TagUnreadable, {"doctor"}, 3,
                     {"USB device node of", "not writable, so the model tag cannot be read (Permission denied)",
                      "mode 0644", "product ID 2000 is not recognised as a board"}},
+        CommandCase{"DoctorUnknownSerial", OneBoard, {"doctor", "--serial", "S9"}, 3,
+                    {"no board with the serial S9 is listed"}},
         CommandCase{"DoctorSameSerial", SameSerial, {"doctor"}, 0,
                     {"2 boards have the serial S1", "open only the first", "ok: board S1"}},
 
