@@ -95,8 +95,7 @@ void BoardSession::ApplyPage(std::span<const std::uint8_t> page) {
         }
         break;
     }
-    case protocol::PageKind::Other:
-        break;
+    case protocol::PageKind::Other: break;
     }
 }
 

@@ -78,7 +78,8 @@ RestoreEntry ReadSetting(const Setting& setting, const json& value) {
         const auto given = TextOrNull(*text, key + ".value");
         if (given) {
             entry.value = CanonicalValue(setting, *given);
-            if (!entry.value) Bad(key + ".value", "\"" + *given + "\" is not a value; accepted: " + AcceptedList(setting));
+            if (!entry.value)
+                Bad(key + ".value", "\"" + *given + "\" is not a value; accepted: " + AcceptedList(setting));
         } else if (!entry.byte) {
             Bad(key + ".value", "null needs the board's byte beside it");
         }
@@ -90,8 +91,9 @@ RestoreEntry ReadSetting(const Setting& setting, const json& value) {
     if (entry.byte && text != value.end()) {
         const auto reads = ByteText(setting, *entry.byte);
         if (reads != entry.value) {
-            Bad(key, "byte " + std::to_string(*entry.byte) + " reads " + (reads ? "\"" + *reads + "\"" : "as no entry") +
-                         ", not " + (entry.value ? "\"" + *entry.value + "\"" : "null"));
+            Bad(key, "byte " + std::to_string(*entry.byte) + " reads " +
+                         (reads ? "\"" + *reads + "\"" : "as no entry") + ", not " +
+                         (entry.value ? "\"" + *entry.value + "\"" : "null"));
         }
     }
     return entry;
@@ -113,14 +115,14 @@ std::string BackupText(const app::BoardState& state, const std::string& serial,
         settings[setting.name] = {{"byte", *byte}, {"value", text ? json(*text) : json(nullptr)}};
     }
     const auto& identity = state.identity;
-    json board = {{"serial", serial},
-                  {"manufacturer", OptionalText(identity.manufacturer)},
-                  {"product", OptionalText(identity.product)},
-                  {"firmware", identity.versionKnown ? json(protocol::VersionLabel(identity.versionNumber)) : json(nullptr)},
-                  {"version-number", identity.versionKnown ? json(identity.versionNumber) : json(nullptr)}};
-    json document = {{"format", BackupFormatName},       {"version", BackupFormatVersion}, {"time", IsoTime(time)},
-                     {"board", std::move(board)},        {"settings", std::move(settings)},
-                     {"not-sent", std::move(notSent)}};
+    json board = {
+        {"serial", serial},
+        {"manufacturer", OptionalText(identity.manufacturer)},
+        {"product", OptionalText(identity.product)},
+        {"firmware", identity.versionKnown ? json(protocol::VersionLabel(identity.versionNumber)) : json(nullptr)},
+        {"version-number", identity.versionKnown ? json(identity.versionNumber) : json(nullptr)}};
+    json document = {{"format", BackupFormatName}, {"version", BackupFormatVersion},  {"time", IsoTime(time)},
+                     {"board", std::move(board)},  {"settings", std::move(settings)}, {"not-sent", std::move(notSent)}};
     return document.dump(2) + "\n";
 }
 
@@ -154,7 +156,8 @@ std::variant<BackupContents, std::string> ReadBackup(const std::string& text) {
         OnlyKeys(board, "board", {"serial", "manufacturer", "product", "firmware", "version-number"});
         contents.serial = Text(Member(board, "board", "serial"), "board.serial");
         if (const auto it = board.find("manufacturer"); it != board.end()) (void)TextOrNull(*it, "board.manufacturer");
-        if (const auto it = board.find("product"); it != board.end()) contents.product = TextOrNull(*it, "board.product");
+        if (const auto it = board.find("product"); it != board.end())
+            contents.product = TextOrNull(*it, "board.product");
         if (const auto it = board.find("firmware"); it != board.end()) {
             contents.firmware = TextOrNull(*it, "board.firmware").value_or("");
         }

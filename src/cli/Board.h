@@ -22,9 +22,9 @@ struct InterfaceEntry {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     std::uint16_t versionNumber = 0;
-    bool tagged = false;        // the model-tag string was read and matched
-    std::string tagError;       // the tag query of a vendor interface failed
-    bool board = false;         // the window's board test passed
+    bool tagged = false;                // the model-tag string was read and matched
+    std::string tagError;               // the tag query of a vendor interface failed
+    bool board = false;                 // the window's board test passed
     std::optional<std::string> serial;  // code-page bytes; nothing when the query failed
 };
 

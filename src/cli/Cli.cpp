@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -113,7 +114,8 @@ int List(device::HidPlatform& platform, const device::SystemInspector* inspector
     for (const auto& entry : survey) {
         if (entry.board && entry.serial) {
             // With --serial, that board only (every one that carries it).
-            if (options.serialGiven && *entry.serial != options.serial && Shown(*entry.serial) != options.serial) continue;
+            if (options.serialGiven && *entry.serial != options.serial && Shown(*entry.serial) != options.serial)
+                continue;
             ++boards;
             const std::string firmware = protocol::VersionLabel(entry.versionNumber);
             entries.push_back({{"serial", Shown(*entry.serial)},
@@ -135,7 +137,8 @@ int List(device::HidPlatform& platform, const device::SystemInspector* inspector
                             (entry.attributesRead && entry.vendorId == device::BoardVendorId) ||
                             lowered.find("vid_" + Hex4(device::BoardVendorId)) != std::string::npos;
         if (!vendor || options.serialGiven) continue;
-        const std::string why = !entry.opened ? "cannot be opened" + (entry.openError.empty() ? "" : ": " + entry.openError)
+        const std::string why = !entry.opened
+                                    ? "cannot be opened" + (entry.openError.empty() ? "" : ": " + entry.openError)
                                 : !entry.serial && entry.board ? std::string("its serial cannot be read")
                                                                : std::string("not recognised as a board");
         entries.push_back({{"serial", nullptr}, {"path", entry.path}, {"opened", entry.opened}, {"problem", why}});
@@ -270,8 +273,8 @@ int Set(Command& command, const Options& options) {
         }
         const auto canonical = CanonicalValue(*setting, value);
         if (!canonical) {
-            command.err() << "zaprix: " << setting->name << ": \"" << value << "\" is not a value; accepted: "
-                          << AcceptedList(*setting) << "; nothing written\n";
+            command.err() << "zaprix: " << setting->name << ": \"" << value
+                          << "\" is not a value; accepted: " << AcceptedList(*setting) << "; nothing written\n";
             return ExitBadInput;
         }
         if (!named.insert(setting->name).second) {
@@ -395,7 +398,10 @@ int Restore(Command& command, const Options& options) {
             const auto byte = StoredByte(*change.setting, state.settings);
             const auto now = byte ? ByteText(*change.setting, *byte) : std::nullopt;
             command.out() << "would set " << change.setting->name << '=' << change.value << " (now "
-                          << (now ? *now : byte ? "byte " + std::to_string(*byte) : std::string("not sent")) << ")\n";
+                          << (now    ? *now
+                              : byte ? "byte " + std::to_string(*byte)
+                                     : std::string("not sent"))
+                          << ")\n";
         }
         return ExitDone;
     }
@@ -467,9 +473,10 @@ int Doctor(device::HidPlatform& platform, const device::SystemInspector* inspect
 }  // namespace
 
 int Run(const std::vector<std::string>& args, Environment& environment, std::ostream& out, std::ostream& err) {
-    CLI::App app{"zaprix: the ZAPRIX board's settings, diagnostics and buttons from the command line.\n"
-                 "Exit codes: 0 done, 1 the board refused or failed, 2 bad usage or bad input, 3 no usable board.",
-                 "zaprix"};
+    CLI::App app{
+        "zaprix: the ZAPRIX board's settings, diagnostics and buttons from the command line.\n"
+        "Exit codes: 0 done, 1 the board refused or failed, 2 bad usage or bad input, 3 no usable board.",
+        "zaprix"};
     app.set_version_flag("--version", std::string("zaprix ") + ZAPRIX_VERSION);
     app.require_subcommand(1, 1);
     app.set_help_all_flag("--help-all", "Every command's help");
@@ -480,7 +487,8 @@ int Run(const std::vector<std::string>& args, Environment& environment, std::ost
             command->add_option("--serial", options.serial, "The board's serial (default: the board the window opens)");
         }
         if (json) command->add_flag("--json", options.json, "Print as JSON");
-        command->add_flag("-v,--verbose", options.verbose, "Report every platform call that fails, with the system's reason");
+        command->add_flag("-v,--verbose", options.verbose,
+                          "Report every platform call that fails, with the system's reason");
     };
     auto* list = app.add_subcommand("list", "Every board: serial, vendor:product, firmware, device path");
     common(list, true, true);

@@ -29,7 +29,8 @@ std::string Mode(std::uint32_t mode) {
 }
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -45,7 +46,8 @@ std::string NodeLine(const device::NodeFacts& node) {
 }
 
 // What installs the rule and makes udev apply it to boards already plugged in.
-void AddRuleFix(Finding& finding, const device::SystemInspector& inspector, const std::optional<device::NodeFacts>& node) {
+void AddRuleFix(Finding& finding, const device::SystemInspector& inspector,
+                const std::optional<device::NodeFacts>& node) {
     const auto installed = inspector.InstalledUdevRule();
     if (!installed) {
         finding.details.push_back(std::string("the udev rule ") + UdevRuleName + " is not installed");
@@ -67,8 +69,9 @@ void AddRuleFix(Finding& finding, const device::SystemInspector& inspector, cons
     if (!inspector.HasUdev()) {
         finding.details.push_back("udev is not running here, so no rule applies");
         if (node) {
-            finding.fix.push_back("without udev, give the node to your user by hand (it lasts until the board is "
-                                  "plugged in again):");
+            finding.fix.push_back(
+                "without udev, give the node to your user by hand (it lasts until the board is "
+                "plugged in again):");
             finding.commands.push_back("sudo setfacl -m u:$(id -un):rw " + node->path);
         }
     }
@@ -98,13 +101,15 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
         if (!entry.opened) {
             Finding finding;
             finding.kind = "cannot-open";
-            finding.summary = entry.path + (known ? " (" + Hex4(known->vendorId) + ":" + Hex4(known->productId) + ")" : "") +
+            finding.summary = entry.path +
+                              (known ? " (" + Hex4(known->vendorId) + ":" + Hex4(known->productId) + ")" : "") +
                               " cannot be opened" + (entry.openError.empty() ? "" : ": " + entry.openError);
             if (known && known->node) finding.details.push_back(NodeLine(*known->node));
             if (inspector != nullptr) {
                 AddRuleFix(finding, *inspector, known ? known->node : std::optional<device::NodeFacts>{});
             } else {
-                finding.fix.push_back("close any other program that holds the board, then unplug it and plug it in again");
+                finding.fix.push_back(
+                    "close any other program that holds the board, then unplug it and plug it in again");
             }
             diagnosis.findings.push_back(std::move(finding));
             continue;
@@ -112,13 +117,13 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
         if (!entry.tagged && known && known->usbNode && !known->usbNode->userMayOpen) {
             Finding finding;
             finding.kind = "usb-node";
-            finding.summary = "the USB device node of " + entry.path + " is not writable, so the model tag cannot be read" +
+            finding.summary = "the USB device node of " + entry.path +
+                              " is not writable, so the model tag cannot be read" +
                               (entry.tagError.empty() ? "" : " (" + entry.tagError + ")");
             finding.details.push_back(NodeLine(*known->usbNode));
-            finding.details.push_back(entry.board ? "the board is still recognised by its product ID " +
-                                                        Hex4(entry.productId)
-                                                  : "without the tag, product ID " + Hex4(entry.productId) +
-                                                        " is not recognised as a board");
+            finding.details.push_back(
+                entry.board ? "the board is still recognised by its product ID " + Hex4(entry.productId)
+                            : "without the tag, product ID " + Hex4(entry.productId) + " is not recognised as a board");
             if (inspector != nullptr) AddRuleFix(finding, *inspector, known->usbNode);
             diagnosis.findings.push_back(std::move(finding));
         }
@@ -126,7 +131,8 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
     if (!anyVendorInterface) {
         Finding finding;
         finding.kind = "no-interface";
-        finding.summary = "no HID interface of vendor " + Hex4(device::BoardVendorId) + " is present: no board is connected";
+        finding.summary =
+            "no HID interface of vendor " + Hex4(device::BoardVendorId) + " is present: no board is connected";
         finding.fix.push_back("plug the board in, with a cable that carries data, directly or through a powered hub");
         diagnosis.findings.push_back(std::move(finding));
     }

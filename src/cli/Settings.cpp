@@ -13,7 +13,8 @@ namespace {
 
 std::string Lower(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -59,9 +60,7 @@ std::vector<std::string> AcceptedValues(const Setting& setting) {
         for (const char* text : protocol::EncoderModeTexts) values.emplace_back(text);
         break;
     case SettingKind::Invert:
-    case SettingKind::RotaryPulse:
-        values = {"off", "on"};
-        break;
+    case SettingKind::RotaryPulse: values = {"off", "on"}; break;
     case SettingKind::PulseWidth:
         for (int k = 0; k < protocol::PulseWidthEntries; ++k) values.push_back(protocol::PulseWidthText(k));
         break;
@@ -122,7 +121,8 @@ std::optional<std::uint8_t> StoredByte(const Setting& setting, const app::Stored
 
 std::optional<std::string> ByteText(const Setting& setting, std::uint8_t byte) {
     switch (setting.kind) {
-    case SettingKind::EncoderMode: return std::string(protocol::EncoderModeTexts[static_cast<std::size_t>(protocol::EncoderModeEntry(byte))]);
+    case SettingKind::EncoderMode:
+        return std::string(protocol::EncoderModeTexts[static_cast<std::size_t>(protocol::EncoderModeEntry(byte))]);
     case SettingKind::Invert: return std::string(byte != 0 ? "on" : "off");
     case SettingKind::PulseWidth: {
         const int entry = protocol::PulseWidthEntry(byte);

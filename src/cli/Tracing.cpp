@@ -90,8 +90,7 @@ device::Result TracingPlatform::HidD_GetManufacturerString(device::Handle device
     return Report(result, result == 0, "HidD_GetManufacturerString", HandleText(device));
 }
 
-device::Result TracingPlatform::HidD_GetProductString(device::Handle device, void* buffer,
-                                                      std::uint32_t bufferLength) {
+device::Result TracingPlatform::HidD_GetProductString(device::Handle device, void* buffer, std::uint32_t bufferLength) {
     const auto result = inner_.HidD_GetProductString(device, buffer, bufferLength);
     return Report(result, result == 0, "HidD_GetProductString", HandleText(device));
 }

@@ -24,9 +24,8 @@ public:
                                                std::uint32_t memberIndex,
                                                device::InterfaceRecord& interfaceData) override;
     device::Result SetupDiGetDeviceInterfaceDetailA(device::Handle deviceInfoSet,
-                                                    const device::InterfaceRecord& interfaceData,
-                                                    std::uint8_t* detail, std::uint32_t detailSize,
-                                                    std::uint32_t* requiredSize) override;
+                                                    const device::InterfaceRecord& interfaceData, std::uint8_t* detail,
+                                                    std::uint32_t detailSize, std::uint32_t* requiredSize) override;
     device::Result SetupDiDestroyDeviceInfoList(device::Handle deviceInfoSet) override;
     device::Handle CreateFileA(const std::string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
                                const device::SecurityRecord* security, std::uint32_t creationDisposition,
@@ -35,10 +34,8 @@ public:
     device::Result HidD_GetAttributes(device::Handle device, device::HidAttributes& attributes) override;
     device::Result HidD_GetIndexedString(device::Handle device, std::uint32_t stringIndex, void* buffer,
                                          std::uint32_t bufferLength) override;
-    device::Result HidD_GetSerialNumberString(device::Handle device, void* buffer,
-                                              std::uint32_t bufferLength) override;
-    device::Result HidD_GetManufacturerString(device::Handle device, void* buffer,
-                                              std::uint32_t bufferLength) override;
+    device::Result HidD_GetSerialNumberString(device::Handle device, void* buffer, std::uint32_t bufferLength) override;
+    device::Result HidD_GetManufacturerString(device::Handle device, void* buffer, std::uint32_t bufferLength) override;
     device::Result HidD_GetProductString(device::Handle device, void* buffer, std::uint32_t bufferLength) override;
     device::Result HidD_GetPreparsedData(device::Handle device, device::PreparsedHandle& preparsed) override;
     device::Result HidP_GetCaps(device::PreparsedHandle preparsed, device::HidCaps& caps) override;

@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds ReadPause{50}, WaitPause{250};
 constexpr const char* EnterScreen = "\x1b[?1049h\x1b[?25l";
 constexpr const char* LeaveScreen = "\x1b[?25h\x1b[?1049l";
 constexpr const char* Home = "\x1b[H\x1b[J";
-constexpr const char* Pressed = "\x1b[7m", *Released = "\x1b[0m";
+constexpr const char *Pressed = "\x1b[7m", *Released = "\x1b[0m";
 
 bool IsPressed(const std::array<std::uint8_t, 16>& bytes, int button) {
     const int bit = button - 1;
@@ -105,18 +105,18 @@ int Watch(device::HidPlatform& platform, Environment& environment, const std::op
         device::HidLink& link = board->Link();
         buffer.fill(0);
         std::uint32_t bytesRead = 0;
-        link.LastResult = platform.ReadFile(link.ReadHandle, buffer.data(),
-                                            static_cast<std::uint32_t>(protocol::InputReadLength), &bytesRead,
-                                            &link.ReadOverlapped);
+        link.LastResult =
+            platform.ReadFile(link.ReadHandle, buffer.data(), static_cast<std::uint32_t>(protocol::InputReadLength),
+                              &bytesRead, &link.ReadOverlapped);
         if (link.LastResult == 0) {
             // As in the window: a read that fails means the board is gone.
             board->Close();
             say("board " + Shown(board->Serial()) + " is gone; waiting for it");
             continue;
         }
-        const auto buttons = protocol::NewestButtonBytes(
-            std::span<const std::uint8_t>(buffer.data(), protocol::InputReadLength), bytesRead,
-            link.Capabilities.InputReportByteLength);
+        const auto buttons =
+            protocol::NewestButtonBytes(std::span<const std::uint8_t>(buffer.data(), protocol::InputReadLength),
+                                        bytesRead, link.Capabilities.InputReportByteLength);
         if (!buttons.empty()) {
             std::array<std::uint8_t, 16> now{};
             std::copy(buttons.begin(), buttons.end(), now.begin());

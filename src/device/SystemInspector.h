@@ -16,7 +16,7 @@ struct NodeFacts {
     std::string path;
     std::string owner;  // user name, or the number where it has none
     std::string group;
-    std::uint32_t mode = 0;  // permission bits
+    std::uint32_t mode = 0;    // permission bits
     bool userMayOpen = false;  // for reading and writing, by the user running this
 };
 

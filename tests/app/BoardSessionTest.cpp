@@ -13,7 +13,8 @@ namespace {
 using device::sim::Op;
 using Frame = std::vector<std::uint8_t>;
 
-Frame Page(std::uint8_t tag, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes, std::size_t length = 65) {
+Frame Page(std::uint8_t tag, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes,
+           std::size_t length = 65) {
     Frame page(length, 0);
     page[1] = tag;
     for (const auto& [index, value] : bytes) page[index] = value;
@@ -60,7 +61,7 @@ TEST_F(Session, TheLastPageOfAKindWinsAndItsBytesAreKept) {
     EXPECT_EQ(s.encoder.modeSelection[0], 3);  // 0x0E: the highest bit decides
     EXPECT_EQ(s.Byte(0x20), 0x0E);             // and the byte stays as the board sent it
     EXPECT_EQ(s.encoder.modeSelection[15], 1);
-    EXPECT_FALSE(s.Byte(0x41));                // no setting of its own
+    EXPECT_FALSE(s.Byte(0x41));  // no setting of its own
     EXPECT_EQ(state.identity.manufacturer, "ZAPRIX");
     EXPECT_TRUE(state.identity.versionKnown);
     EXPECT_EQ(state.identity.versionNumber, 0x0110);

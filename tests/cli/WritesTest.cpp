@@ -23,7 +23,8 @@ protected:
     device::sim::SimulatedBoard& Board() { return machine.Board(id); }
     std::array<std::uint8_t, 256> Registers() {
         std::array<std::uint8_t, 256> registers{};
-        for (int r = 0; r < 256; ++r) registers[static_cast<std::size_t>(r)] = Board().Register(static_cast<std::uint8_t>(r));
+        for (int r = 0; r < 256; ++r)
+            registers[static_cast<std::size_t>(r)] = Board().Register(static_cast<std::uint8_t>(r));
         return registers;
     }
 
@@ -49,9 +50,9 @@ TEST_F(Writes, SetSendsTheWindowsFramesThenReadsBack) {
 TEST_F(Writes, OneBadAssignmentAmongGoodOnesWritesNothing) {
     const std::vector<std::vector<std::string>> cases = {
         {"set", "B1B2=1:2", "pulse-width=300ms", "invert.B3=on"},  // not in the list
-        {"set", "B1B2=1:2", "B2B3=off"},                            // no such setting
-        {"set", "B1B2=1:2", "invert.B3"},                           // no value
-        {"set", "B1B2=1:2", "b1b2=1:4"},                            // the same setting twice
+        {"set", "B1B2=1:2", "B2B3=off"},                           // no such setting
+        {"set", "B1B2=1:2", "invert.B3"},                          // no value
+        {"set", "B1B2=1:2", "b1b2=1:4"},                           // the same setting twice
     };
     for (const auto& args : cases) {
         machine.platform.ClearCalls();
@@ -160,14 +161,16 @@ TEST_F(Writes, BrokenFilesSendNoFeatureReportAtAll) {
         {"from the future", edited("\"version\": 1", "\"version\": 2"), "format version 2 comes from a newer zaprix"},
         {"version as text", edited("\"version\": 1", "\"version\": \"1\""), "version: must be an integer"},
         {"unknown key", edited("\"time\":", "\"colour\": 1, \"time\":"), "colour: unknown key"},
-        {"unknown setting", edited("\"B1B2\":", "\"B1B3\": {\"byte\": 0}, \"B1B2\":"), "settings.B1B3: unknown setting"},
+        {"unknown setting", edited("\"B1B2\":", "\"B1B3\": {\"byte\": 0}, \"B1B2\":"),
+         "settings.B1B3: unknown setting"},
         {"byte out of range", edited("\"byte\": 6", "\"byte\": 300"), "settings.pulse-width.byte: 300 is out of range"},
         {"byte as text", edited("\"byte\": 6", "\"byte\": \"6\""), "settings.pulse-width.byte: must be an integer"},
         {"value not listed", edited("\"value\": \"48 ms\"", "\"value\": \"300 ms\""),
          "settings.pulse-width.value: \"300 ms\" is not a value"},
         {"byte and text disagree", edited("\"value\": \"48 ms\"", "\"value\": \"56 ms\""),
          "settings.pulse-width: byte 6 reads \"48 ms\", not \"56 ms\""},
-        {"unknown inner key", edited("\"byte\": 6", "\"note\": 1, \"byte\": 6"), "settings.pulse-width.note: unknown key"},
+        {"unknown inner key", edited("\"byte\": 6", "\"note\": 1, \"byte\": 6"),
+         "settings.pulse-width.note: unknown key"},
         {"settings not an object",
          R"({"format": "zaprix-settings", "version": 1, "board": {"serial": "S1"}, "settings": [1]})",
          "settings: must be an object"},

@@ -64,7 +64,8 @@ protected:
     std::array<std::uint8_t, 256> Registers() {
         std::array<std::uint8_t, 256> registers{};
         board.WithModel([&](device::sim::SimulatedBoard& m) {
-            for (int r = 0; r < 256; ++r) registers[static_cast<std::size_t>(r)] = m.Register(static_cast<std::uint8_t>(r));
+            for (int r = 0; r < 256; ++r)
+                registers[static_cast<std::size_t>(r)] = m.Register(static_cast<std::uint8_t>(r));
         });
         return registers;
     }
@@ -134,7 +135,8 @@ TEST_F(CliSuite, DoctorAsAnUnprivilegedUserOnARootOnlyNode) {
     ::close(pipeFds[1]);
     std::string text;
     std::array<char, 4096> chunk{};
-    for (ssize_t got; (got = ::read(pipeFds[0], chunk.data(), chunk.size())) > 0;) text.append(chunk.data(), static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(pipeFds[0], chunk.data(), chunk.size())) > 0;)
+        text.append(chunk.data(), static_cast<std::size_t>(got));
     ::close(pipeFds[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
