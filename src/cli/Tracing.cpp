@@ -129,7 +129,9 @@ device::Result TracingPlatform::HidD_GetFeature(device::Handle device, void* rep
 device::Result TracingPlatform::ReadFile(device::Handle device, void* buffer, std::uint32_t bytesToRead,
                                          std::uint32_t* bytesRead, device::OverlappedRecord* overlapped) {
     const auto result = inner_.ReadFile(device, buffer, bytesToRead, bytesRead, overlapped);
-    return Report(result, result == 0, "ReadFile", HandleText(device));
+    // A read that finds nothing queued yet has not failed.
+    return Report(result, result == 0 && inner_.GetLastError() != device::ErrorCode::IoPending, "ReadFile",
+                  HandleText(device));
 }
 
 }  // namespace zaprix::cli

@@ -2,7 +2,7 @@
 // The platform as -v shows it: every call passes through to the real one, and each
 // that fails is reported with the system's own words for why. The two failures that
 // every enumeration makes on purpose (the size query of a device path, the end of the
-// interface list) are not reported.
+// interface list) are not reported, nor a read that finds nothing queued yet.
 
 #include "device/HidPlatform.h"
 

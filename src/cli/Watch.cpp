@@ -108,8 +108,13 @@ int Watch(device::HidPlatform& platform, Environment& environment, const std::op
         link.LastResult =
             platform.ReadFile(link.ReadHandle, buffer.data(), static_cast<std::uint32_t>(protocol::InputReadLength),
                               &bytesRead, &link.ReadOverlapped);
+        if (link.LastResult == 0 && platform.GetLastError() == device::ErrorCode::IoPending) {
+            // Nothing queued: a board that reports only changes is still there.
+            pause(ReadPause);
+            continue;
+        }
         if (link.LastResult == 0) {
-            // As in the window: a read that fails means the board is gone.
+            // As in the window: a read that fails otherwise means the board is gone.
             board->Close();
             say("board " + Shown(board->Serial()) + " is gone; waiting for it");
             continue;

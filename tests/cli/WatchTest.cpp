@@ -42,6 +42,26 @@ TEST(Watch, OnATerminalTheGridIsDrawnAndTheScreenGivenBack) {
     EXPECT_NE(outcome.out.find(" 16\n \x1b[7m 17\x1b[0m  18"), std::string::npos);
 }
 
+TEST(Watch, AQuietBoardIsKeptAndItsChangesShown) {
+    Machine machine;
+    const auto id = machine.Plug(u"S1");
+    machine.Board(id).reportsPerRead = 0;  // reports only changes
+    machine.onPause = [&](int pause) {
+        if (pause == 3) {
+            std::vector<std::uint8_t> report(17, 0);
+            report[1] = 0x10;  // button 5
+            machine.Board(id).QueueRead(report);
+        }
+        if (pause == 6) machine.interrupted = true;
+    };
+    machine.platform.ClearCalls();
+    const Outcome outcome = machine.Run({"watch", "-v"});
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.out, "pressed: 5\n");
+    EXPECT_EQ(outcome.err.find("gone"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("ReadFile"), std::string::npos) << outcome.err;
+}
+
 TEST(Watch, WaitsForABoardThatIsNotThereYet) {
     Machine machine;
     machine.onPause = [&](int pause) {
