@@ -455,16 +455,23 @@ int Doctor(device::HidPlatform& platform, const device::SystemInspector* inspect
                                 {"problem", f.problem},
                                 {"summary", f.summary},
                                 {"details", f.details},
-                                {"fix", f.fix},
-                                {"commands", f.commands}});
+                                {"fixes", [&] {
+                                     json fixes = json::array();
+                                     for (const auto& fix : f.fixes) {
+                                         fixes.push_back({{"text", fix.text}, {"commands", fix.commands}});
+                                     }
+                                     return fixes;
+                                 }()}});
         }
         out << json{{"usable", diagnosis.usable}, {"findings", findings}}.dump(2) << '\n';
     } else {
         for (const auto& f : diagnosis.findings) {
             out << (f.problem ? "problem: " : "ok: ") << f.summary << '\n';
             for (const auto& detail : f.details) out << "    " << detail << '\n';
-            for (const auto& fix : f.fix) out << "  fix: " << fix << '\n';
-            for (const auto& line : f.commands) out << "      " << line << '\n';
+            for (const auto& fix : f.fixes) {
+                out << "  fix: " << fix.text << '\n';
+                for (const auto& line : fix.commands) out << "      " << line << '\n';
+            }
         }
     }
     return diagnosis.usable ? ExitDone : ExitNoBoard;

@@ -45,34 +45,41 @@ std::string NodeLine(const device::NodeFacts& node) {
            (node.userMayOpen ? ", open to you" : ", not open to you");
 }
 
-// What installs the rule and makes udev apply it to boards already plugged in.
+// What installs the rule and makes udev apply it to boards already plugged in, or,
+// where udev does not run, what gives the node to the user by hand.
 void AddRuleFix(Finding& finding, const device::SystemInspector& inspector,
                 const std::optional<device::NodeFacts>& node) {
+    const std::vector<std::string> apply = {
+        "sudo udevadm control --reload-rules",
+        "sudo udevadm trigger --action=change --subsystem-match=hidraw --subsystem-match=usb"};
     const auto installed = inspector.InstalledUdevRule();
     if (!installed) {
         finding.details.push_back(std::string("the udev rule ") + UdevRuleName + " is not installed");
-        finding.fix.push_back("install the rule and apply it to the boards plugged in:");
+        Fix fix{"install the rule and apply it to the boards plugged in:", {}};
         std::string rule = UdevRuleText;
         while (!rule.empty() && rule.back() == '\n') rule.pop_back();
-        finding.commands.push_back(std::string("sudo tee /etc/udev/rules.d/") + UdevRuleName + " >/dev/null <<'EOF'");
+        fix.commands.push_back(std::string("sudo tee /etc/udev/rules.d/") + UdevRuleName + " >/dev/null <<'EOF'");
         std::istringstream lines(rule);
-        for (std::string line; std::getline(lines, line);) finding.commands.push_back(line);
-        finding.commands.push_back("EOF");
+        for (std::string line; std::getline(lines, line);) fix.commands.push_back(line);
+        fix.commands.push_back("EOF");
+        fix.commands.insert(fix.commands.end(), apply.begin(), apply.end());
+        finding.fixes.push_back(std::move(fix));
     } else {
         finding.details.push_back("the udev rule is installed at " + *installed);
-        finding.fix.push_back(
-            "apply the rule again; it opens the board to the user at the machine's own seat, so from another "
-            "session (ssh, a service) log in at the seat, or give your group the node in a rule of your own:");
+        if (inspector.HasUdev()) {
+            finding.fixes.push_back(
+                {"apply the rule again; it opens the board to the user at the machine's own seat, so from another "
+                 "session (ssh, a service) log in at the seat, or give your group the node in a rule of your own:",
+                 apply});
+        }
     }
-    finding.commands.push_back("sudo udevadm control --reload-rules");
-    finding.commands.push_back("sudo udevadm trigger --action=change --subsystem-match=hidraw --subsystem-match=usb");
     if (!inspector.HasUdev()) {
         finding.details.push_back("udev is not running here, so no rule applies");
         if (node) {
-            finding.fix.push_back(
-                "without udev, give the node to your user by hand (it lasts until the board is "
-                "plugged in again):");
-            finding.commands.push_back("sudo setfacl -m u:$(id -un):rw " + node->path);
+            finding.fixes.push_back(
+                {"without udev, give the node to your user by hand (until the board is "
+                 "plugged in again):",
+                 {"sudo setfacl -m u:$(id -un):rw " + node->path}});
         }
     }
 }
@@ -108,8 +115,8 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
             if (inspector != nullptr) {
                 AddRuleFix(finding, *inspector, known ? known->node : std::optional<device::NodeFacts>{});
             } else {
-                finding.fix.push_back(
-                    "close any other program that holds the board, then unplug it and plug it in again");
+                finding.fixes.push_back(
+                    {"close any other program that holds the board, then unplug it and plug it in again", {}});
             }
             diagnosis.findings.push_back(std::move(finding));
             continue;
@@ -133,7 +140,8 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
         finding.kind = "no-interface";
         finding.summary =
             "no HID interface of vendor " + Hex4(device::BoardVendorId) + " is present: no board is connected";
-        finding.fix.push_back("plug the board in, with a cable that carries data, directly or through a powered hub");
+        finding.fixes.push_back(
+            {"plug the board in, with a cable that carries data, directly or through a powered hub", {}});
         diagnosis.findings.push_back(std::move(finding));
     }
 
@@ -145,7 +153,7 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
         finding.kind = "duplicate-serial";
         finding.summary = std::to_string(count) + " boards have the serial " + Shown(serial);
         finding.details.push_back("the window and --serial open only the first of them");
-        finding.fix.push_back("plug in only one of them while you configure it");
+        finding.fixes.push_back({"plug in only one of them while you configure it", {}});
         diagnosis.findings.push_back(std::move(finding));
     }
 
@@ -155,7 +163,7 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
         Finding finding;
         finding.kind = "no-such-board";
         finding.summary = "no board with the serial " + *wanted + " is listed";
-        finding.fix.push_back("check the serial with 'zaprix list'");
+        finding.fixes.push_back({"check the serial with 'zaprix list'", {}});
         diagnosis.findings.push_back(std::move(finding));
     }
     for (const auto* board : Boards(survey)) {
@@ -176,7 +184,8 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
             finding.kind = "not-usable";
             finding.summary = name + " was found but could not be opened for use" +
                               (platform.LastErrorText().empty() ? "" : ": " + platform.LastErrorText());
-            finding.fix.push_back("unplug the board and plug it in again; run with -v to see the call that fails");
+            finding.fixes.push_back(
+                {"unplug the board and plug it in again; run with -v to see the call that fails", {}});
         }
         diagnosis.findings.push_back(std::move(finding));
     }

@@ -10,13 +10,17 @@
 
 namespace zaprix::cli {
 
+struct Fix {
+    std::string text;
+    std::vector<std::string> commands;  // to type, in this order
+};
+
 struct Finding {
     std::string kind;  // no-interface, cannot-open, usb-node, duplicate-serial, not-usable, usable
     bool problem = true;
     std::string summary;
     std::vector<std::string> details;
-    std::vector<std::string> fix;  // what to do; shell commands are indented by the printer
-    std::vector<std::string> commands;
+    std::vector<Fix> fixes;
 };
 
 struct Diagnosis {

@@ -146,9 +146,12 @@ TEST_F(CliSuite, DoctorAsAnUnprivilegedUserOnARootOnlyNode) {
     // The initramfs has no user database: owner and group show as their numbers.
     EXPECT_TRUE(Has(text, "mode 0600, not open to you")) << text;
     EXPECT_TRUE(Has(text, "group root") || Has(text, "group 0")) << text;
-    EXPECT_TRUE(Has(text, "70-zaprix.rules is not installed")) << text;
-    EXPECT_TRUE(Has(text, "sudo udevadm trigger")) << text;
-    EXPECT_TRUE(Has(text, "sudo setfacl -m u:$(id -un):rw " + node)) << text;
+    // Whether the image carries the rule or not, it is named, and with no udev running
+    // the fix that works here is the node given by hand.
+    EXPECT_TRUE(Has(text, "70-zaprix.rules is not installed") || Has(text, "the udev rule is installed at ")) << text;
+    EXPECT_TRUE(Has(text, "udev is not running here")) << text;
+    EXPECT_TRUE(Has(text, "  fix: without udev, give the node to your user by hand")) << text;
+    EXPECT_TRUE(Has(text, "      sudo setfacl -m u:$(id -un):rw " + node)) << text;
 }
 
 }  // namespace
