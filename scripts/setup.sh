@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libudev-dev fonts-liberation2"
+  [build]="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libudev-dev fonts-liberation2 librsvg2-bin"
   [reliability]="clang-14 libclang-rt-14-dev llvm-14"
   # Faces as narrow as the window's design font, so the captions fit their boxes.
   [demo]="fonts-liberation2"
@@ -12,6 +12,8 @@ declare -A groups=(
   [bench]="libbenchmark-dev python3"
   # Measuring beyond them: instruction counts (callgrind), and runs under X (bench.sh --x11).
   [profile]="valgrind xvfb xauth"
+  # The .deb and the validators of what it holds.
+  [package]="dpkg-dev file lintian desktop-file-utils appstream man-db"
   [vm]="qemu-system-x86 busybox-static cpio udev acl"
   # dpkg-dev unpacks the toolkit's Debian source for its Windows build; ImageMagick
   # makes the program's icon and the window's screenshot; Xvfb and xwininfo show and

@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zaprix.Config"));  // its entry, under Wayland
     const auto platform = zaprix::device::MakeSystemPlatform();
     zaprix::ui::frmMain window(*platform);
     window.Form_Load();
