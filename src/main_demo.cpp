@@ -1,16 +1,14 @@
 // zaprix-demo: the application on the simulated platform, with two boards and a
-// mouse attached. A small second window plugs and unplugs the simulated boards, and
-// the boards press their buttons in a moving pattern so the grid is seen live.
+// mouse attached. Beside the main window, which is the application's own, the
+// simulator window plays the boards' side: plug and unplug, firmware version,
+// self-diagnostic verdict, answering or not, and the buttons, pressed with the mouse
+// or in a moving pattern.
 
+#include "demo/SimulatorWindow.h"
 #include "device/sim/SimulatedPlatform.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
-#include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 namespace {
 
@@ -32,49 +30,11 @@ void StoreDemoSettings(SimulatedBoard& board, int variant) {
     board.SetRegister(0x4E, static_cast<std::uint8_t>(7 + variant));  // starting position "8"
 }
 
-// A wave running along the grid, and every eighth button held while the wave passes.
-void PressPattern(SimulatedBoard& board, int step) {
-    for (int button = 1; button <= 128; ++button) {
-        const int distance = (button - 1 - step % 128 + 128) % 128;
-        board.SetPressed(button, distance < 6 || (button % 8 == 0 && (step / 16) % 2 == 0));
-    }
-}
-
-class DemoBoards : public QWidget {
-public:
-    DemoBoards(SimulatedPlatform& platform, const std::vector<DeviceId>& boards) : platform_(platform) {
-        setWindowTitle(QStringLiteral("Simulated boards"));
-        // Closing the main window ends the program, this one or not.
-        setAttribute(Qt::WA_QuitOnClose, false);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("Plug and unplug the simulated boards:")));
-        for (const DeviceId id : boards) {
-            const auto serial = *platform.Interface(id).serialNumber;
-            auto* plugged = new QCheckBox(QStringLiteral("Board %1 plugged in").arg(QString::fromStdU16String(serial)));
-            plugged->setChecked(true);
-            connect(plugged, &QCheckBox::toggled, this, [this, id](bool on) {
-                if (on) platform_.Replug(id);
-                else platform_.Unplug(id);
-            });
-            layout->addWidget(plugged);
-        }
-        connect(&wave_, &QTimer::timeout, this, [this, boards] {
-            ++step_;
-            for (const DeviceId id : boards) PressPattern(platform_.Board(id), step_);
-        });
-        wave_.start(80);
-    }
-
-private:
-    SimulatedPlatform& platform_;
-    QTimer wave_;
-    int step_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zaprix.Demo"));  // its entry, under Wayland
 
     SimulatedPlatform platform;
     platform.SetRecording(false);  // the demo runs for hours; nobody reads its log
@@ -92,8 +52,8 @@ int main(int argc, char** argv) {
     zaprix::ui::frmMain window(platform);
     window.Form_Load();
 
-    DemoBoards boards(platform, {firstId, secondId});
-    boards.move(window.frameGeometry().topRight() + QPoint(16, 0));
-    boards.show();
+    zaprix::demo::SimulatorWindow simulator(platform, {firstId, secondId});
+    simulator.move(window.frameGeometry().topRight() + QPoint(16, 0));
+    simulator.show();
     return QApplication::exec();
 }
