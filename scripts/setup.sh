@@ -14,6 +14,8 @@ declare -A groups=(
   [profile]="valgrind xvfb xauth"
   # The .deb and the validators of what it holds.
   [package]="dpkg-dev file lintian desktop-file-utils appstream man-db"
+  # An X server of its own and Qt's X11 platform, for the README's pictures.
+  [screenshots]="xvfb xauth qt6-qpa-plugins"
   [vm]="qemu-system-x86 busybox-static cpio udev acl"
   # dpkg-dev unpacks the toolkit's Debian source for its Windows build; ImageMagick
   # makes the program's icon and the window's screenshot; Xvfb and xwininfo show and
