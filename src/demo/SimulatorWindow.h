@@ -12,9 +12,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QTimer>
-#include <QToolButton>
 #include <QWidget>
 
 #include <array>
