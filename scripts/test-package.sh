@@ -113,8 +113,9 @@ for entry in "$stage"/root/usr/share/applications/*.desktop; do
   desktop-file-validate "$entry" || fail "desktop-file-validate: $(basename "$entry")"
 done
 metainfo="$stage/root/usr/share/metainfo/org.zaprix.Config.metainfo.xml"
-appstreamcli validate --no-net "$metainfo" >"$stage/appstream.log" 2>&1 ||
-  { cat "$stage/appstream.log" >&2; fail "appstreamcli validate: $(basename "$metainfo")"; }
+# The tree's check also finds the desktop entry the metainfo launches.
+appstreamcli validate-tree --no-net "$stage/root" >"$stage/appstream.log" 2>&1 ||
+  { cat "$stage/appstream.log" >&2; fail "appstreamcli validate-tree: $(basename "$metainfo")"; }
 grep -q '<modalias>usb:v5E3Ap\*</modalias>' "$metainfo" || fail "the metainfo names no modalias for vendor 5e3a"
 
 for program in "$stage"/root/usr/bin/*; do
