@@ -66,7 +66,7 @@ zaprix_windows_program(zaprix "ZAPRIX board command line")
 
 # The window's test programs run on the offscreen platform, which a static toolkit
 # does not link unless asked.
-foreach(suite zaprix_window_tests zaprix_reliability_tests zaprix_windows_window_tests)
+foreach(suite zaprix_window_tests zaprix_demo_tests zaprix_reliability_tests zaprix_windows_window_tests)
   if(ZAPRIX_BUILD_GUI AND TARGET ${suite})
     qt_import_plugins(${suite} INCLUDE Qt6::QOffscreenIntegrationPlugin)
   endif()
