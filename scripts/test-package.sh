@@ -32,6 +32,7 @@ dpkg-deb -e "$deb" "$stage/control"
 
 # Every file the package must hold, and its mode.
 expected=(
+  "755 usr/bin/zaprix"
   "755 usr/bin/zaprix-config"
   "755 usr/bin/zaprix-demo"
   "644 usr/lib/udev/rules.d/70-zaprix.rules"
@@ -39,6 +40,7 @@ expected=(
   "644 usr/share/applications/org.zaprix.Demo.desktop"
   "644 usr/share/metainfo/org.zaprix.Config.metainfo.xml"
   "644 usr/share/icons/hicolor/scalable/apps/org.zaprix.Config.svg"
+  "644 usr/share/man/man1/zaprix.1.gz"
   "644 usr/share/man/man1/zaprix-config.1.gz"
   "644 usr/share/man/man1/zaprix-demo.1.gz"
   "644 usr/share/doc/zaprix-config/LICENSE"
@@ -49,10 +51,6 @@ sizes=(16 32 48 64 128 256)
 for size in "${sizes[@]}"; do
   expected+=("644 usr/share/icons/hicolor/${size}x${size}/apps/org.zaprix.Config.png")
 done
-# The command line, once it is part of the build.
-if [[ -d "$root/src/cli" ]]; then
-  expected+=("755 usr/bin/zaprix" "644 usr/share/man/man1/zaprix.1.gz")
-fi
 actual="$(cd "$stage/root" && find . -type f -printf '%m %P\n' | sort)"
 wanted="$(printf '%s\n' "${expected[@]}" | sort)"
 if [[ "$actual" != "$wanted" ]]; then
