@@ -3,7 +3,15 @@
 #include <fstream>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -27,8 +35,13 @@ fs::path TemporaryBeside(const fs::path& target) {
 // The data reaches the disk before the rename makes it the target's.
 bool FlushToDisk(const fs::path& file) {
 #ifdef _WIN32
-    (void)file;  // FIXME: FlushFileBuffers needs a handle of our own; the rename alone keeps the target whole
-    return true;
+    // FlushFileBuffers needs a handle that may write; the stream's own is closed by now.
+    HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = ::FlushFileBuffers(handle) != 0;
+    ::CloseHandle(handle);
+    return flushed;
 #else
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
