@@ -79,7 +79,7 @@ ctest --test-dir "$build" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(npro
 zip="$build/package/zaprix-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-windows-x64.zip"
 [[ -f "$zip" ]] || { echo "test-windows.sh: no release zip $zip" >&2; exit 1; }
 listing="$(unzip -Z1 "$zip")"
-for member in bin/zaprix-config.exe LICENSE README.txt TOOLKIT.txt licenses/qt/LGPL-3.0-only.txt \
+for member in bin/zaprix-config.exe bin/zaprix.exe bin/zaprix-demo.exe LICENSE README.txt TOOLKIT.txt licenses/qt/LGPL-3.0-only.txt \
   licenses/qt/GPL-3.0-only.txt licenses/qt/debian-copyright.txt; do
   grep -qx "[^/]*/$member" <<<"$listing" || { echo "test-windows.sh: $zip lacks $member" >&2; exit 1; }
 done
