@@ -1,7 +1,7 @@
 // zaprix: the command line on the operating system's HID platform.
 
 #include "cli/Cli.h"
-#include "device/SystemInspector.h"
+#include "device/SystemAudit.h"
 #include "device/SystemPlatform.h"
 
 #include <atomic>
@@ -46,9 +46,9 @@ bool OutputIsTerminal() {
 
 int main(int argc, char** argv) {
     const auto platform = zaprix::device::MakeSystemPlatform();
-    const auto inspector = zaprix::device::MakeSystemInspector();
+    const auto audit = zaprix::device::MakeSystemAudit();
     zaprix::cli::Environment environment(*platform);
-    environment.inspector = inspector.get();
+    environment.audit = audit.get();
     environment.outputIsTerminal = OutputIsTerminal();
     environment.interrupted = [] { return interrupted.load(); };
     // Ctrl-C ends the watch at its next read, which puts the terminal back; every

@@ -101,12 +101,12 @@ bool NothingArrived(const app::StoredSettings& stored) {
 
 // --- list ---
 
-int List(device::HidPlatform& platform, const device::SystemInspector* inspector, const Options& options,
+int List(device::HidPlatform& platform, const device::SystemAudit* audit, const Options& options,
          std::ostream& out) {
     const auto survey = SurveyInterfaces(platform);
     std::set<std::string> vendorPaths;
-    if (inspector != nullptr) {
-        for (const auto& facts : inspector->VendorInterfaces(device::BoardVendorId)) vendorPaths.insert(facts.path);
+    if (audit != nullptr) {
+        for (const auto& facts : audit->VendorInterfaces(device::BoardVendorId)) vendorPaths.insert(facts.path);
     }
     json entries = json::array();
     std::ostringstream text;
@@ -444,10 +444,10 @@ int SelfTest(Command& command, const Options& options) {
 
 // --- doctor ---
 
-int Doctor(device::HidPlatform& platform, const device::SystemInspector* inspector, const Options& options,
+int Doctor(device::HidPlatform& platform, const device::SystemAudit* audit, const Options& options,
            std::ostream& out) {
     const Diagnosis diagnosis =
-        Diagnose(platform, inspector, options.serialGiven ? std::optional<std::string>(options.serial) : std::nullopt);
+        Diagnose(platform, audit, options.serialGiven ? std::optional<std::string>(options.serial) : std::nullopt);
     if (options.json) {
         json findings = json::array();
         for (const auto& f : diagnosis.findings) {
@@ -534,8 +534,8 @@ int Run(const std::vector<std::string>& args, Environment& environment, std::ost
     device::HidPlatform& platform = options.verbose ? static_cast<device::HidPlatform&>(traced) : environment.platform;
     Command command(platform, options, out, err);
 
-    if (list->parsed()) return List(platform, environment.inspector, options, out);
-    if (doctor->parsed()) return Doctor(platform, environment.inspector, options, out);
+    if (list->parsed()) return List(platform, environment.audit, options, out);
+    if (doctor->parsed()) return Doctor(platform, environment.audit, options, out);
     if (show->parsed()) return Show(command, options);
     if (set->parsed()) return Set(command, options);
     if (backup->parsed()) return Backup(command, options, environment);

@@ -7,7 +7,7 @@
 // 3 no usable board.
 
 #include "device/HidPlatform.h"
-#include "device/SystemInspector.h"
+#include "device/SystemAudit.h"
 
 #include <chrono>
 #include <filesystem>
@@ -25,7 +25,7 @@ struct Environment {
 
     device::HidPlatform& platform;
     // What the system tells about nodes and rules, for doctor; none where it has nothing.
-    const device::SystemInspector* inspector = nullptr;
+    const device::SystemAudit* audit = nullptr;
 
     // watch: whether the output is a terminal it may draw on, the end the user asks
     // for (Ctrl-C), and the pause between two reads.

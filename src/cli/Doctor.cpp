@@ -47,12 +47,12 @@ std::string NodeLine(const device::NodeFacts& node) {
 
 // What installs the rule and makes udev apply it to boards already plugged in, or,
 // where udev does not run, what gives the node to the user by hand.
-void AddRuleFix(Finding& finding, const device::SystemInspector& inspector,
+void AddRuleFix(Finding& finding, const device::SystemAudit& audit,
                 const std::optional<device::NodeFacts>& node) {
     const std::vector<std::string> apply = {
         "sudo udevadm control --reload-rules",
         "sudo udevadm trigger --action=change --subsystem-match=hidraw --subsystem-match=usb"};
-    const auto installed = inspector.InstalledUdevRule();
+    const auto installed = audit.InstalledUdevRule();
     if (!installed) {
         finding.details.push_back(std::string("the udev rule ") + UdevRuleName + " is not installed");
         Fix fix{"install the rule and apply it to the boards plugged in:", {}};
@@ -66,14 +66,14 @@ void AddRuleFix(Finding& finding, const device::SystemInspector& inspector,
         finding.fixes.push_back(std::move(fix));
     } else {
         finding.details.push_back("the udev rule is installed at " + *installed);
-        if (inspector.HasUdev()) {
+        if (audit.HasUdev()) {
             finding.fixes.push_back(
                 {"apply the rule again; it opens the board to the user at the machine's own seat, so from another "
                  "session (ssh, a service) log in at the seat, or give your group the node in a rule of your own:",
                  apply});
         }
     }
-    if (!inspector.HasUdev()) {
+    if (!audit.HasUdev()) {
         finding.details.push_back("udev is not running here, so no rule applies");
         if (node) {
             finding.fixes.push_back(
@@ -86,11 +86,11 @@ void AddRuleFix(Finding& finding, const device::SystemInspector& inspector,
 
 }  // namespace
 
-Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector* inspector,
+Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* audit,
                    const std::optional<std::string>& wanted) {
     Diagnosis diagnosis;
     const auto survey = SurveyInterfaces(platform);
-    const auto facts = inspector != nullptr ? inspector->VendorInterfaces(device::BoardVendorId)
+    const auto facts = audit != nullptr ? audit->VendorInterfaces(device::BoardVendorId)
                                             : std::vector<device::InterfaceFacts>{};
     auto factsOf = [&](const std::string& path) -> const device::InterfaceFacts* {
         const auto it = std::find_if(facts.begin(), facts.end(), [&](const auto& f) { return f.path == path; });
@@ -112,8 +112,8 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
                               (known ? " (" + Hex4(known->vendorId) + ":" + Hex4(known->productId) + ")" : "") +
                               " cannot be opened" + (entry.openError.empty() ? "" : ": " + entry.openError);
             if (known && known->node) finding.details.push_back(NodeLine(*known->node));
-            if (inspector != nullptr) {
-                AddRuleFix(finding, *inspector, known ? known->node : std::optional<device::NodeFacts>{});
+            if (audit != nullptr) {
+                AddRuleFix(finding, *audit, known ? known->node : std::optional<device::NodeFacts>{});
             } else {
                 finding.fixes.push_back(
                     {"close any other program that holds the board, then unplug it and plug it in again", {}});
@@ -131,7 +131,7 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector*
             finding.details.push_back(
                 entry.board ? "the board is still recognised by its product ID " + Hex4(entry.productId)
                             : "without the tag, product ID " + Hex4(entry.productId) + " is not recognised as a board");
-            if (inspector != nullptr) AddRuleFix(finding, *inspector, known->usbNode);
+            if (audit != nullptr) AddRuleFix(finding, *audit, known->usbNode);
             diagnosis.findings.push_back(std::move(finding));
         }
     }

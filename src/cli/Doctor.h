@@ -2,7 +2,7 @@
 // What stands between the user and the board, each finding with its fix.
 
 #include "device/HidPlatform.h"
-#include "device/SystemInspector.h"
+#include "device/SystemAudit.h"
 
 #include <optional>
 #include <string>
@@ -29,7 +29,7 @@ struct Diagnosis {
 };
 
 // With `wanted`, only the board of that serial counts as usable.
-[[nodiscard]] Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemInspector* inspector,
+[[nodiscard]] Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* audit,
                                  const std::optional<std::string>& wanted = std::nullopt);
 
 }  // namespace zaprix::cli

@@ -38,7 +38,7 @@ const Setup Denied = [](Machine& m) {
 };
 const Setup DeniedWithRule = [](Machine& m) {
     Denied(m);
-    m.inspector.udevRule = "/usr/lib/udev/rules.d/70-zaprix.rules";
+    m.audit.udevRule = "/usr/lib/udev/rules.d/70-zaprix.rules";
 };
 const Setup TagUnreadable = [](Machine& m) {
     auto board = device::sim::MakeBoard(u"U1");

@@ -3,7 +3,7 @@
 // doctor's view of the same machine, and each run's exit code and output.
 
 #include "cli/Cli.h"
-#include "device/sim/SimulatedInspector.h"
+#include "device/sim/SimulatedAudit.h"
 #include "device/sim/SimulatedPlatform.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ struct Outcome {
 class Machine {
 public:
     Machine() {
-        environment.inspector = &inspector;
+        environment.audit = &audit;
         environment.pause = [this](std::chrono::milliseconds) {
             ++pauses;
             if (onPause) onPause(pauses);
@@ -62,7 +62,7 @@ public:
     }
 
     device::sim::SimulatedPlatform platform;
-    device::sim::SimulatedInspector inspector{platform};
+    device::sim::SimulatedAudit audit{platform};
     cli::Environment environment{platform};
     std::function<void(int)> onPause;
     int pauses = 0;

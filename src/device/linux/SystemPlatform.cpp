@@ -1,9 +1,9 @@
 #include "device/SystemPlatform.h"
 
-#include "device/SystemInspector.h"
+#include "device/SystemAudit.h"
 #include "device/linux/HidrawPlatform.h"
 #include "device/linux/Hotplug.h"
-#include "device/linux/NodeInspector.h"
+#include "device/linux/NodeAudit.h"
 
 namespace zaprix::device {
 
@@ -13,6 +13,6 @@ std::unique_ptr<HidPlatform> MakeSystemPlatform() {
     return std::make_unique<linux_hid::HidrawPlatform>("/sys", "/dev", linux_hid::MakeUdevHotplug());
 }
 
-std::unique_ptr<SystemInspector> MakeSystemInspector() { return std::make_unique<linux_hid::NodeInspector>(); }
+std::unique_ptr<SystemAudit> MakeSystemAudit() { return std::make_unique<linux_hid::NodeAudit>(); }
 
 }  // namespace zaprix::device

@@ -1,6 +1,6 @@
 #include "device/SystemPlatform.h"
 
-#include "device/SystemInspector.h"
+#include "device/SystemAudit.h"
 #include "device/windows/WindowsPlatform.h"
 
 namespace zaprix::device {
@@ -9,6 +9,6 @@ std::unique_ptr<HidPlatform> MakeSystemPlatform() { return std::make_unique<win:
 
 // Windows keeps no owner or mode on a HID interface that the user could change; what
 // the doctor needs there comes from the HID walk itself.
-std::unique_ptr<SystemInspector> MakeSystemInspector() { return nullptr; }
+std::unique_ptr<SystemAudit> MakeSystemAudit() { return nullptr; }
 
 }  // namespace zaprix::device

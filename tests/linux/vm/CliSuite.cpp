@@ -5,7 +5,7 @@
 #include "UhidBoard.h"
 #include "cli/Cli.h"
 #include "device/linux/HidrawPlatform.h"
-#include "device/linux/NodeInspector.h"
+#include "device/linux/NodeAudit.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,9 @@ struct Outcome {
 
 Outcome RunCli(const std::vector<std::string>& args) {
     device::linux_hid::HidrawPlatform platform;
-    device::linux_hid::NodeInspector inspector;
+    device::linux_hid::NodeAudit audit;
     cli::Environment environment(platform);
-    environment.inspector = &inspector;
+    environment.audit = &audit;
     std::ostringstream out, err;
     Outcome outcome;
     outcome.code = cli::Run(args, environment, out, err);

@@ -3,7 +3,7 @@
 // vendor without opening anything), who owns each node and who may open it, the USB
 // device node beside it, and whether the project's udev rule is installed.
 
-#include "device/SystemInspector.h"
+#include "device/SystemAudit.h"
 #include "device/linux/HidrawSysfs.h"
 
 #include <filesystem>
@@ -11,9 +11,9 @@
 
 namespace zaprix::device::linux_hid {
 
-class NodeInspector : public SystemInspector {
+class NodeAudit : public SystemAudit {
 public:
-    NodeInspector(std::filesystem::path sysRoot = "/sys", std::filesystem::path devRoot = "/dev",
+    NodeAudit(std::filesystem::path sysRoot = "/sys", std::filesystem::path devRoot = "/dev",
                   std::vector<std::filesystem::path> ruleDirs = DefaultRuleDirs());
 
     std::vector<InterfaceFacts> VendorInterfaces(std::uint16_t vendorId) const override;

@@ -1,4 +1,4 @@
-#include "device/linux/NodeInspector.h"
+#include "device/linux/NodeAudit.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -61,14 +61,14 @@ std::optional<std::pair<std::uint16_t, std::uint16_t>> HidIds(const std::string&
     return std::nullopt;
 }
 
-NodeInspector::NodeInspector(fs::path sysRoot, fs::path devRoot, std::vector<fs::path> ruleDirs)
+NodeAudit::NodeAudit(fs::path sysRoot, fs::path devRoot, std::vector<fs::path> ruleDirs)
     : sysfs_(std::move(sysRoot)), devRoot_(std::move(devRoot)), ruleDirs_(std::move(ruleDirs)) {}
 
-std::vector<fs::path> NodeInspector::DefaultRuleDirs() {
+std::vector<fs::path> NodeAudit::DefaultRuleDirs() {
     return {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d"};
 }
 
-std::vector<InterfaceFacts> NodeInspector::VendorInterfaces(std::uint16_t vendorId) const {
+std::vector<InterfaceFacts> NodeAudit::VendorInterfaces(std::uint16_t vendorId) const {
     std::vector<InterfaceFacts> found;
     for (const std::string& node : sysfs_.Nodes()) {
         const auto device = sysfs_.HidDevice(node);
@@ -89,7 +89,7 @@ std::vector<InterfaceFacts> NodeInspector::VendorInterfaces(std::uint16_t vendor
     return found;
 }
 
-std::optional<std::string> NodeInspector::InstalledUdevRule() const {
+std::optional<std::string> NodeAudit::InstalledUdevRule() const {
     for (const fs::path& dir : ruleDirs_) {
         std::error_code ec;
         if (fs::is_regular_file(dir / RuleFile, ec)) return (dir / RuleFile).string();
@@ -97,7 +97,7 @@ std::optional<std::string> NodeInspector::InstalledUdevRule() const {
     return std::nullopt;
 }
 
-bool NodeInspector::HasUdev() const {
+bool NodeAudit::HasUdev() const {
     std::error_code ec;
     return fs::exists("/run/udev/control", ec) || fs::is_directory("/run/udev/data", ec);
 }

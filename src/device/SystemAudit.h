@@ -28,9 +28,9 @@ struct InterfaceFacts {
     std::optional<NodeFacts> usbNode;  // the USB device node the model tag is read through
 };
 
-class SystemInspector {
+class SystemAudit {
 public:
-    virtual ~SystemInspector() = default;
+    virtual ~SystemAudit() = default;
 
     // The vendor's HID interfaces as the system lists them, whether or not they open.
     [[nodiscard]] virtual std::vector<InterfaceFacts> VendorInterfaces(std::uint16_t vendorId) const = 0;
@@ -40,7 +40,7 @@ public:
     [[nodiscard]] virtual bool HasUdev() const = 0;
 };
 
-// The inspector of the build's own system; nullptr where it has nothing to tell.
-[[nodiscard]] std::unique_ptr<SystemInspector> MakeSystemInspector();
+// The audit of the build's own system; nullptr where it has nothing to tell.
+[[nodiscard]] std::unique_ptr<SystemAudit> MakeSystemAudit();
 
 }  // namespace zaprix::device

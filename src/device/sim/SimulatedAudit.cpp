@@ -1,4 +1,4 @@
-#include "device/sim/SimulatedInspector.h"
+#include "device/sim/SimulatedAudit.h"
 
 namespace zaprix::device::sim {
 
@@ -10,7 +10,7 @@ NodeFacts Facts(const std::string& path, const SimNode& node) {
 
 }  // namespace
 
-std::vector<InterfaceFacts> SimulatedInspector::VendorInterfaces(std::uint16_t vendorId) const {
+std::vector<InterfaceFacts> SimulatedAudit::VendorInterfaces(std::uint16_t vendorId) const {
     std::vector<InterfaceFacts> found;
     for (std::size_t i = 0; i < platform_.DeviceCount(); ++i) {
         const auto id = static_cast<DeviceId>(i);

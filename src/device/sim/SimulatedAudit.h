@@ -2,14 +2,14 @@
 // The simulated machine as the doctor sees it: the plugged interfaces of a vendor with
 // the nodes their descriptions give, and a udev rule that is installed or not.
 
-#include "device/SystemInspector.h"
+#include "device/SystemAudit.h"
 #include "device/sim/SimulatedPlatform.h"
 
 namespace zaprix::device::sim {
 
-class SimulatedInspector : public SystemInspector {
+class SimulatedAudit : public SystemAudit {
 public:
-    explicit SimulatedInspector(SimulatedPlatform& platform) : platform_(platform) {}
+    explicit SimulatedAudit(SimulatedPlatform& platform) : platform_(platform) {}
 
     std::optional<std::string> udevRule;  // where the rule is installed; nothing: it is not
     bool hasUdev = true;

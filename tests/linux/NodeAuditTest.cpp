@@ -2,7 +2,7 @@
 // without opening them, with their owner, mode and access, and the rule looked for.
 
 #include "FakeSysfs.h"
-#include "device/linux/NodeInspector.h"
+#include "device/linux/NodeAudit.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace zaprix::device::linux_hid {
 namespace {
 
-TEST(NodeInspector, HidIdsFromTheUevent) {
+TEST(NodeAudit, HidIdsFromTheUevent) {
     struct Case {
         const char* uevent;
         std::optional<std::pair<std::uint16_t, std::uint16_t>> ids;
@@ -31,7 +31,7 @@ TEST(NodeInspector, HidIdsFromTheUevent) {
     for (const auto& c : cases) EXPECT_EQ(HidIds(c.uevent), c.ids) << c.uevent;
 }
 
-TEST(NodeInspector, ListsTheVendorsNodesWithTheirAccessAndFindsTheRule) {
+TEST(NodeAudit, ListsTheVendorsNodesWithTheirAccessAndFindsTheRule) {
     test::FakeSysfs tree;
     test::FakeHid board;
     board.number = 2;
@@ -46,18 +46,18 @@ TEST(NodeInspector, ListsTheVendorsNodesWithTheirAccessAndFindsTheRule) {
     const auto rules = tree.Sys().parent_path() / "rules";
     std::filesystem::create_directories(rules);
 
-    const NodeInspector inspector(tree.Sys(), tree.Dev(), {rules});
-    const auto found = inspector.VendorInterfaces(0x5E3A);
+    const NodeAudit audit(tree.Sys(), tree.Dev(), {rules});
+    const auto found = audit.VendorInterfaces(0x5E3A);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].path, (tree.Dev() / "hidraw2").string());
     EXPECT_EQ(found[0].productId, 0x1140);
     ASSERT_TRUE(found[0].node);
     EXPECT_EQ(found[0].node->mode, 0640u);
     EXPECT_EQ(found[0].node->userMayOpen, ::access(found[0].path.c_str(), R_OK | W_OK) == 0);
-    EXPECT_FALSE(inspector.InstalledUdevRule());
+    EXPECT_FALSE(audit.InstalledUdevRule());
 
     std::ofstream(rules / "70-zaprix.rules") << "# rule\n";
-    EXPECT_EQ(inspector.InstalledUdevRule(), (rules / "70-zaprix.rules").string());
+    EXPECT_EQ(audit.InstalledUdevRule(), (rules / "70-zaprix.rules").string());
 }
 
 }  // namespace
