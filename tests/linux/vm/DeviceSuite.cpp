@@ -2,6 +2,7 @@
 // the VM's kernel: enumeration, lengths, read-back, a write, input, unplug and replug.
 
 #include "Guest.h"
+#include "SerialListView.h"
 #include "UhidBoard.h"
 #include "app/DeviceLink.h"
 #include "app/LinkController.h"
@@ -22,34 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using device::Handle;
 using device::InvalidHandle;
-
-class StubView : public app::LinkView {
-public:
-    std::vector<std::string> serials;
-    int selected = -1;
-    bool listEnabled = false;
-    int loads = 0;
-
-    void ShowWindow() override {}
-    void LayoutIndicatorGrid() override {}
-    void RefillSettingsPanel() override { ++loads; }
-    void UncheckInvertBoxes() override {}
-    void ClearSerialList() override {
-        serials.clear();
-        selected = -1;
-    }
-    void SetSerialListEnabled(bool enabled) override { listEnabled = enabled; }
-    void AddSerial(int position, const std::string& serial) override {
-        serials.resize(static_cast<std::size_t>(position) + 1);
-        serials[static_cast<std::size_t>(position)] = serial;
-    }
-    void SelectSerial(int position) override { selected = position; }
-    std::string SelectedSerial() const override {
-        return selected < 0 ? std::string() : serials[static_cast<std::size_t>(selected)];
-    }
-    void SetTimerEnabled(bool) override {}
-    void SetTimerInterval(int) override {}
-};
 
 class DeviceSuite : public ::testing::Test {
 protected:
@@ -99,7 +72,7 @@ protected:
     UhidBoard other{UhidIdentity{.name = "Other HID device", .serial = "OTHER-1", .vendor = 0x1209}};
     device::linux_hid::HidrawPlatform platform;
     app::DeviceLink link;
-    StubView view;
+    SerialListView view;
     app::LinkController controller{platform, link, view};
 };
 

@@ -3,6 +3,7 @@
 // the kernel passes on to them.
 
 #include "Guest.h"
+#include "SerialListView.h"
 #include "UhidBoard.h"
 #include "app/DeviceLink.h"
 #include "app/LinkController.h"
@@ -21,32 +22,6 @@ namespace zaprix::vmtest {
 namespace {
 
 using namespace std::chrono_literals;
-
-class ListView : public app::LinkView {
-public:
-    std::vector<std::string> serials;
-    int selected = -1;
-
-    void ShowWindow() override {}
-    void LayoutIndicatorGrid() override {}
-    void RefillSettingsPanel() override {}
-    void UncheckInvertBoxes() override {}
-    void ClearSerialList() override {
-        serials.clear();
-        selected = -1;
-    }
-    void SetSerialListEnabled(bool) override {}
-    void AddSerial(int position, const std::string& serial) override {
-        serials.resize(static_cast<std::size_t>(position) + 1);
-        serials[static_cast<std::size_t>(position)] = serial;
-    }
-    void SelectSerial(int position) override { selected = position; }
-    std::string SelectedSerial() const override {
-        return selected < 0 ? std::string() : serials[static_cast<std::size_t>(selected)];
-    }
-    void SetTimerEnabled(bool) override {}
-    void SetTimerInterval(int) override {}
-};
 
 class ScanSuite : public ::testing::Test {
 protected:
@@ -70,7 +45,7 @@ protected:
     std::unique_ptr<device::linux_hid::HidrawPlatform> platform = std::make_unique<device::linux_hid::HidrawPlatform>(
         "/sys", "/dev", device::linux_hid::MakeUdevHotplug());
     app::DeviceLink link;
-    ListView view;
+    SerialListView view;
     app::LinkController controller{*platform, link, view};
 };
 

@@ -7,6 +7,7 @@
 
 #include "GadgetBoard.h"
 #include "Guest.h"
+#include "SerialListView.h"
 #include "app/DeviceLink.h"
 #include "app/LinkController.h"
 #include "app/LinkView.h"
@@ -96,31 +97,6 @@ std::optional<Nodes> NodesOf(const std::string& serial) {
     return std::nullopt;
 }
 
-class NoWindow : public app::LinkView {
-public:
-    std::vector<std::string> serials;
-    int selected = -1;
-    void ShowWindow() override {}
-    void LayoutIndicatorGrid() override {}
-    void RefillSettingsPanel() override {}
-    void UncheckInvertBoxes() override {}
-    void ClearSerialList() override {
-        serials.clear();
-        selected = -1;
-    }
-    void SetSerialListEnabled(bool) override {}
-    void AddSerial(int position, const std::string& serial) override {
-        serials.resize(static_cast<std::size_t>(position) + 1);
-        serials[static_cast<std::size_t>(position)] = serial;
-    }
-    void SelectSerial(int position) override { selected = position; }
-    std::string SelectedSerial() const override {
-        return selected < 0 ? std::string() : serials[static_cast<std::size_t>(selected)];
-    }
-    void SetTimerEnabled(bool) override {}
-    void SetTimerInterval(int) override {}
-};
-
 // What the unprivileged program managed, one bit for each step that failed.
 enum Step : int { Dropped = 1, Listed = 2, Opened = 4, Tagged = 8, Written = 16 };
 
@@ -131,7 +107,7 @@ int RunAsNobody(const std::string& serial) {
         int failed = 0;
         device::linux_hid::HidrawPlatform platform;
         app::DeviceLink link;
-        NoWindow view;
+        SerialListView view;
         app::LinkController controller(platform, link, view);
         controller.Load();
         if (view.serials != std::vector<std::string>{serial}) failed |= Listed;
