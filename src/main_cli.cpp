@@ -47,7 +47,9 @@ bool OutputIsTerminal() {
 int main(int argc, char** argv) {
     const auto platform = zaprix::device::MakeSystemPlatform();
     const auto audit = zaprix::device::MakeSystemAudit();
+    const auto locks = zaprix::device::MakeSystemBoardLocks();
     zaprix::cli::Environment environment(*platform);
+    environment.locks = locks.get();
     environment.audit = audit.get();
     environment.outputIsTerminal = OutputIsTerminal();
     environment.interrupted = [] { return interrupted.load(); };

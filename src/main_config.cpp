@@ -1,5 +1,6 @@
 // zaprix-config: the application on the operating system's HID platform.
 
+#include "device/BoardLock.h"
 #include "device/SystemPlatform.h"
 #include "ui/frmMain.h"
 
@@ -9,7 +10,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.zaprix.Config"));  // its entry, under Wayland
     const auto platform = zaprix::device::MakeSystemPlatform();
-    zaprix::ui::frmMain window(*platform);
+    const auto locks = zaprix::device::MakeSystemBoardLocks();
+    zaprix::ui::frmMain window(*platform, locks.get());
     window.Form_Load();
     return QApplication::exec();
 }

@@ -4,7 +4,7 @@
 // checked whole before anything of it reaches a board.
 
 #include "app/BoardSession.h"
-#include "cli/Settings.h"
+#include "app/Settings.h"
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +14,18 @@
 #include <vector>
 
 namespace zaprix::cli {
+
+using app::AcceptedList;
+using app::AcceptedValues;
+using app::AllSettings;
+using app::ByteText;
+using app::CanonicalValue;
+using app::FindSetting;
+using app::GateRefusal;
+using app::Setting;
+using app::SettingKind;
+using app::StoredByte;
+using app::ValueByte;
 
 inline constexpr const char* BackupFormatName = "zaprix-settings";
 inline constexpr int BackupFormatVersion = 1;

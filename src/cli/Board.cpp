@@ -108,8 +108,8 @@ std::optional<std::string> ChooseSerial(const std::vector<InterfaceEntry>& surve
 
 std::string Shown(const std::string& codePageText) { return protocol::CodePageToUtf8(codePageText); }
 
-OpenBoard::OpenBoard(device::HidPlatform& platform, const std::string& serial)
-    : platform_(platform), serial_(serial), session_(platform, link_) {
+OpenBoard::OpenBoard(device::HidPlatform& platform, const std::string& serial, device::BoardLocks* locks)
+    : platform_(platform), serial_(serial), session_(platform, link_, locks) {
     Reopen();
 }
 

@@ -42,7 +42,7 @@ struct InterfaceEntry {
 // An open board: connected as the window connects, closed when it goes.
 class OpenBoard {
 public:
-    OpenBoard(device::HidPlatform& platform, const std::string& serial);
+    OpenBoard(device::HidPlatform& platform, const std::string& serial, device::BoardLocks* locks = nullptr);
     ~OpenBoard();
     OpenBoard(const OpenBoard&) = delete;
     OpenBoard& operator=(const OpenBoard&) = delete;

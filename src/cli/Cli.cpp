@@ -4,7 +4,6 @@
 #include "cli/Backup.h"
 #include "cli/Board.h"
 #include "cli/Doctor.h"
-#include "cli/Settings.h"
 #include "cli/Tracing.h"
 #include "cli/Watch.h"
 #include "device/BoardMatch.h"
@@ -56,8 +55,9 @@ std::string Firmware(const app::BoardIdentity& identity) {
 // window makes it, the open, the load.
 class Command {
 public:
-    Command(device::HidPlatform& platform, const Options& options, std::ostream& out, std::ostream& err)
-        : platform_(platform), options_(options), out_(out), err_(err) {}
+    Command(device::HidPlatform& platform, device::BoardLocks* locks, const Options& options, std::ostream& out,
+            std::ostream& err)
+        : platform_(platform), locks_(locks), options_(options), out_(out), err_(err) {}
 
     // Nothing when no board can be used; the reason is printed.
     OpenBoard* Open() {
@@ -73,7 +73,7 @@ public:
             err_ << "; 'zaprix list' shows the boards, 'zaprix doctor' says what stands in the way\n";
             return nullptr;
         }
-        board_ = std::make_unique<OpenBoard>(platform_, *serial);
+        board_ = std::make_unique<OpenBoard>(platform_, *serial, locks_);
         if (!board_->Connected()) {
             err_ << "zaprix: board " << Shown(*serial) << " could not be opened; 'zaprix doctor' says why\n";
             return nullptr;
@@ -86,6 +86,7 @@ public:
 
 private:
     device::HidPlatform& platform_;
+    device::BoardLocks* locks_;
     const Options& options_;
     std::ostream& out_;
     std::ostream& err_;
@@ -226,10 +227,11 @@ int WriteAndVerify(OpenBoard& board, const std::vector<Change>& changes, std::os
             << " bytes) cannot carry a setting write; nothing written\n";
         return ExitBoardFailed;
     }
-    std::array<bool, 32> ticked = TickedBoxes(session.State().settings);
     std::vector<std::string> refused;
     for (const Change& change : changes) {
-        if (!WriteSetting(session, *change.setting, change.value, ticked)) refused.push_back(change.setting->name);
+        if (!app::Write(session, *change.setting, ValueByte(*change.setting, change.value)).Written()) {
+            refused.push_back(change.setting->name);
+        }
     }
     const app::BoardState after = session.Load();
     int failures = 0;
@@ -532,7 +534,7 @@ int Run(const std::vector<std::string>& args, Environment& environment, std::ost
 
     TracingPlatform traced(environment.platform, err);
     device::HidPlatform& platform = options.verbose ? static_cast<device::HidPlatform&>(traced) : environment.platform;
-    Command command(platform, options, out, err);
+    Command command(platform, environment.locks, options, out, err);
 
     if (list->parsed()) return List(platform, environment.audit, options, out);
     if (doctor->parsed()) return Doctor(platform, environment.audit, options, out);

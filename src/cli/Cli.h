@@ -6,6 +6,7 @@
 // Exit codes: 0 done; 1 the board refused or failed; 2 bad usage or bad input;
 // 3 no usable board.
 
+#include "device/BoardLock.h"
 #include "device/HidPlatform.h"
 #include "device/SystemAudit.h"
 
@@ -24,6 +25,8 @@ struct Environment {
     explicit Environment(device::HidPlatform& hidPlatform) : platform(hidPlatform) {}
 
     device::HidPlatform& platform;
+    // The board locks every program of ours takes for each exchange; none: alone.
+    device::BoardLocks* locks = nullptr;
     // What the system tells about nodes and rules, for doctor; none where it has nothing.
     const device::SystemAudit* audit = nullptr;
 

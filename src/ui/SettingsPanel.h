@@ -1,10 +1,14 @@
 #pragma once
 // The settings panel: reset, filled from the board and gated by its firmware version
 // on every load, and every change the user makes written to the board at once. The
-// board session does the exchange; the panel maps its values to the widgets and back.
+// board session does the exchange and the settings catalogue maps each control's
+// value to its byte; the panel shows what the board holds. A change the board did not
+// take puts its control back as it was and tells the user which setting it was.
 
 #include "app/BoardSession.h"
 #include "app/DeviceLink.h"
+#include "app/Settings.h"
+#include "device/BoardLock.h"
 #include "device/HidPlatform.h"
 #include "ui/Controls.h"
 
@@ -14,6 +18,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <functional>
 
 namespace zaprix::ui {
 
@@ -37,7 +42,10 @@ struct PanelControls {
 
 class SettingsPanel {
 public:
-    SettingsPanel(device::HidPlatform& platform, app::DeviceLink& link, const PanelControls& controls);
+    // `tell` shows the user a message (the window's message box); `locks` are the
+    // board locks shared with the other programs of ours, if any.
+    SettingsPanel(device::HidPlatform& platform, app::DeviceLink& link, const PanelControls& controls,
+                  std::function<void(const QString&)> tell, device::BoardLocks* locks = nullptr);
 
     // Resets the panel and, with a board connected, fills it from the board. The link
     // controller runs it with SettingsLoaded false, so the fill writes nothing.
@@ -52,15 +60,31 @@ public:
     void Selftest_Click();
 
 private:
+    // What a control showed when it last agreed with the board: a list position, or
+    // 0 and 1 for a check box.
+    struct Shown {
+        std::array<int, 16> enc{};
+        int delay = -1;
+        int rotStart = -1;
+        std::array<int, 32> invert{};
+        int rotaryPulse = 0;
+    };
+
     void Reset();
-    [[nodiscard]] bool MayWrite() const { return link_.Connected && link_.SettingsLoaded; }
-    void SendSetting(std::uint8_t command, std::uint8_t value);
+    [[nodiscard]] bool MayWrite() const { return link_.Connected && link_.SettingsLoaded && !quiet_; }
+    // Writes the control's new value; a change the board did not take is undone.
+    void Change(const app::Setting& setting, int position, int& shown, const std::function<void(int)>& restore);
+    void Refused(const app::Setting& setting, int position, const app::WriteOutcome& outcome);
     void ShowSettings(const app::StoredSettings& settings);
+    void NoteShown();
 
     app::DeviceLink& link_;
     app::BoardSession session_;
     PanelControls c_;
+    std::function<void(const QString&)> tell_;
+    Shown shown_;
     bool panelReset_ = false;  // as Reset left it, nothing filled or enabled since
+    bool quiet_ = false;       // the panel itself is changing its controls: nothing is written
 };
 
 }  // namespace zaprix::ui

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 
@@ -83,10 +84,11 @@ QPlainTextEdit* MakeTextBox(QWidget* parent, const char* name, const char* text,
 
 }  // namespace
 
-frmMain::frmMain(device::HidPlatform& platform, QWidget* parent)
+frmMain::frmMain(device::HidPlatform& platform, device::BoardLocks* locks, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       platform_(platform),
+      locks_(locks),
       controller_(platform, link_, *this) {
     if (QApplication::font() != DesignDefaultFont()) QApplication::setFont(DesignDefaultFont());
     BuildWindow();
@@ -235,7 +237,15 @@ void frmMain::BuildWindow() {
     controls.Selftest = Selftest;
     controls.TestResult = TestResult;
     controls.Text1 = Text1;
-    panel_ = std::make_unique<SettingsPanel>(platform_, link_, controls);
+    // A change the board did not take is told in a message box, as utilities of this
+    // kind do; it is opened without waiting, so the poll tick goes on meanwhile.
+    const auto tell = [this](const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("refusedWrite"));
+        box->open();
+    };
+    panel_ = std::make_unique<SettingsPanel>(platform_, link_, controls, tell, locks_);
     grid_ = std::make_unique<monitor::IndicatorGrid>(ButtonsFrame, Shape1_0, BtnLbl_0);
     poller_ = std::make_unique<monitor::InputPoller>(platform_, link_, controller_, *grid_, [this] {
         // Clearing an empty text box still rebuilds its document.

@@ -28,7 +28,9 @@ namespace zaprix::ui {
 
 class frmMain : public QWidget, public app::LinkView {
 public:
-    explicit frmMain(device::HidPlatform& platform, QWidget* parent = nullptr);
+    // `locks`: the board locks shared with the other programs of ours (the command
+    // line, another window); none where the window is alone, as on simulated boards.
+    explicit frmMain(device::HidPlatform& platform, device::BoardLocks* locks = nullptr, QWidget* parent = nullptr);
     ~frmMain() override;
 
     // The window's events.
@@ -67,6 +69,7 @@ private:
     void NameControls();
 
     device::HidPlatform& platform_;
+    device::BoardLocks* locks_;
     app::DeviceLink link_;
     app::LinkController controller_;
     bool unloaded_ = false;

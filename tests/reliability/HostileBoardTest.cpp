@@ -74,10 +74,10 @@ TEST_P(HostileLengths, StartLoadWriteTickAndDiagnose) {
     rig.UserPicks(QStringLiteral("Enc1"), 1);
     rig.UserClicks(QStringLiteral("Check1_3"));
     const auto writes = rig.SettingWrites();
-    // The encoder, then the invert bytes the page carried (bytes 11 to 14), and
-    // always the clicked box's own byte.
+    // The encoder, then the invert bytes the page carried (bytes 11 to 14); the
+    // clicked box's byte is one of them, or none goes: its other inputs are not known.
     const std::size_t invertBytesRead = feature > 11 ? std::min<std::size_t>(4, feature - 11u) : 0;
-    EXPECT_EQ(writes.size(), feature >= 4 ? 1 + std::max<std::size_t>(1, invertBytesRead) : 0u);
+    EXPECT_EQ(writes.size(), feature >= 4 ? 1 + invertBytesRead : 0u);
     for (const auto& frame : writes) EXPECT_EQ(frame.size(), feature);
     EXPECT_EQ(board.EncoderMode(1), feature >= 4 ? 0x02 : 0x00);
 

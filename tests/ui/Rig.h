@@ -1,15 +1,19 @@
 #pragma once
 // The whole application on the simulated platform, with real widgets (offscreen).
 
+#include "device/sim/SimulatedBoardLocks.h"
 #include "device/sim/SimulatedPlatform.h"
 #include "ui/Controls.h"
 #include "ui/frmMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,7 +34,10 @@ public:
     DeviceId AddBoard(const std::u16string& serial) { return platform.Plug(device::sim::MakeBoard(serial)); }
     DeviceId AddBoard(const device::sim::SimInterface& board) { return platform.Plug(board); }
 
-    void Create() { window = std::make_unique<ui::frmMain>(platform); }
+    // The board locks the window shares with another program of ours; none: alone.
+    device::sim::SimulatedBoardLocks* locks = nullptr;
+
+    void Create() { window = std::make_unique<ui::frmMain>(platform, locks); }
     void Start() {
         if (!window) Create();
         window->Form_Load();
@@ -76,6 +83,18 @@ public:
             if (frame.size() >= 2 && frame[1] == 0xEE) out.push_back(frame);
         }
         return out;
+    }
+
+    // The messages the window opened to tell the user of a change the board did not
+    // take, oldest first; each is closed once read.
+    [[nodiscard]] std::vector<std::string> Told() const {
+        std::vector<std::string> texts;
+        for (QMessageBox* box : window->findChildren<QMessageBox*>(QStringLiteral("refusedWrite"))) {
+            texts.push_back(box->text().toStdString());
+            box->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return texts;
     }
 
     // Nothing open but the connected board's two handles, and no misuse.

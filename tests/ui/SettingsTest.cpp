@@ -3,6 +3,8 @@
 
 #include "Rig.h"
 
+#include "device/Enumeration.h"
+
 namespace zaprix::test {
 namespace {
 
@@ -121,17 +123,101 @@ TEST_F(Settings, InvertBytesTheBoardNeverSentAreNotWrittenOver) {
     EXPECT_EQ(rig.SentFeatures(), std::vector<Frame>{Write(0x49, 0x0A, 12)});
     EXPECT_TRUE(Board().Inverted(20));
 
-    // With no general page at all, the clicked box's byte goes alone, from then on.
+    // With no general page at all, a box's byte is read first; when it still does not
+    // come, nothing is written (its seven other inputs would be cleared), the box goes
+    // back and the user is told.
     Rig blind;
     const auto other = blind.AddBoard(u"S2");
-    blind.platform.Board(other).SetInverted(32, true);
+    blind.platform.Board(other).SetInverted(9, true);
     blind.platform.FailAlways(Op::HidD_GetFeature);
     blind.Start();
     blind.platform.ClearCalls();
     blind.UserClicks(QStringLiteral("Check1_9"));
-    blind.UserClicks(QStringLiteral("Check1_0"));
-    EXPECT_EQ(blind.SentFeatures(), (std::vector<Frame>{Write(0x4A, 0x02), Write(0x49, 0x01), Write(0x4A, 0x02)}));
-    EXPECT_TRUE(blind.platform.Board(other).Inverted(32));
+    EXPECT_TRUE(blind.SettingWrites().empty());
+    EXPECT_EQ(blind.SentFeatures().size(), 1u);  // the read-back request of the read made first
+    EXPECT_FALSE(blind.Box(QStringLiteral("Check1_9"))->isChecked());
+    EXPECT_TRUE(blind.platform.Board(other).Inverted(9));
+    EXPECT_THAT(blind.Told(), ::testing::ElementsAre(::testing::HasSubstr("Invert B10 was not changed")));
+
+    // Once the board answers again, the read made first gives the byte's other bits.
+    blind.platform.ClearFailures();
+    blind.UserClicks(QStringLiteral("Check1_9"));
+    EXPECT_TRUE(blind.Box(QStringLiteral("Check1_9"))->isChecked());
+    EXPECT_TRUE(blind.Box(QStringLiteral("Check1_8"))->isChecked());  // shown from that read
+    EXPECT_TRUE(blind.platform.Board(other).Inverted(9));
+    EXPECT_TRUE(blind.platform.Board(other).Inverted(10));
+}
+
+// A write the board does not take: the control shows again what the board holds, and
+// the user is told which setting it was.
+TEST_F(Settings, AChangeTheBoardDidNotTakeIsUndoneAndTold) {
+    struct Case {
+        const char* control;
+        int pick;  // a list's position; -1 for a box's click
+        const char* told;
+        bool (*shownAsBefore)(const Rig&);
+    };
+    const Case cases[] = {
+        {"Enc4", 3, "B7 B8 encoder mode to 1:4", [](const Rig& r) { return r.List("Enc4")->currentIndex() == 0; }},
+        {"Delay", 11, "Pulse width to 96 ms", [](const Rig& r) { return r.List("Delay")->currentIndex() == 5; }},
+        {"RotStart", 9, "Rotary switches starting position to 10",
+         [](const Rig& r) { return r.List("RotStart")->currentIndex() == 0; }},
+        {"RotaryPulse", -1, "Rotary switch produces button pulses to on",
+         [](const Rig& r) { return !r.Box("RotaryPulse")->isChecked(); }},
+        {"Check1_6", -1, "Invert B7 to on", [](const Rig& r) { return !r.Box("Check1_6")->isChecked(); }},
+    };
+    StartWithBoard();
+    const auto registers = [this] {
+        std::vector<std::uint8_t> all;
+        for (int command = 0; command < 256; ++command) all.push_back(Board().Register(static_cast<std::uint8_t>(command)));
+        return all;
+    };
+    const auto before = registers();
+    rig.platform.FailAlways(Op::HidD_SetFeature);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        if (c.pick >= 0) {
+            rig.UserPicks(QString::fromLatin1(c.control), c.pick);
+        } else {
+            rig.UserClicks(QString::fromLatin1(c.control));
+        }
+        EXPECT_TRUE(c.shownAsBefore(rig));
+        EXPECT_THAT(rig.Told(), ::testing::ElementsAre(::testing::HasSubstr(c.told)));
+    }
+    EXPECT_EQ(registers(), before);
+    EXPECT_EQ(rig.SentFeatures().size(), 5u);  // one attempt each, nothing more
+    // Putting a control back is not a change of the user's: it writes nothing.
+    rig.platform.ClearFailures();
+    rig.platform.ClearCalls();
+    rig.UserPicks(QStringLiteral("Enc4"), 3);
+    EXPECT_EQ(rig.SettingWrites(), std::vector<Frame>{Write(0x26, 0x08)});
+    EXPECT_TRUE(rig.Told().empty());
+}
+
+// The command line sets invert.B3 while the window is open: the window's next invert
+// click reads the board first, keeps B3, and shows it.
+TEST_F(Settings, AnInvertClickKeepsWhatAnotherProgramWrote) {
+    device::sim::SimulatedBoardLocks locks;
+    rig.locks = &locks;
+    StartWithBoard();
+    device::HidLink otherLink;
+    ASSERT_TRUE(device::ConnectBoard(rig.platform, otherLink, "S1"));
+    app::BoardSession other(rig.platform, otherLink, &locks);
+    ASSERT_TRUE(other.Load().outcome.Complete());
+    ASSERT_TRUE(other.WriteInvert(2, true).Written());
+    EXPECT_FALSE(rig.Box(QStringLiteral("Check1_2"))->isChecked());  // the window has not read it yet
+
+    rig.platform.ClearCalls();
+    rig.UserClicks(QStringLiteral("Check1_0"));
+    EXPECT_TRUE(Board().Inverted(1));
+    EXPECT_TRUE(Board().Inverted(3));
+    EXPECT_TRUE(rig.Box(QStringLiteral("Check1_0"))->isChecked());
+    EXPECT_TRUE(rig.Box(QStringLiteral("Check1_2"))->isChecked());
+    EXPECT_EQ(rig.SettingWrites().size(), 4u);
+    EXPECT_TRUE(rig.Told().empty());
+    for (const device::Handle handle : {otherLink.FeatureHandle, otherLink.ReadHandle, otherLink.ReadEvent}) {
+        (void)rig.platform.CloseHandle(handle);
+    }
 }
 
 TEST_F(Settings, AWrittenSettingComesBackOnTheNextLoad) {

@@ -1,4 +1,4 @@
-#include "cli/Settings.h"
+#include "app/Settings.h"
 
 #include "protocol/FeatureFrame.h"
 #include "protocol/SettingValues.h"
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace zaprix::cli {
+namespace zaprix::app {
 
 namespace {
 
@@ -18,17 +18,26 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
+constexpr std::size_t FirstInvert = protocol::EncoderCount;
+constexpr std::size_t PulseWidthAt = FirstInvert + protocol::InvertBoxes;
+
 std::vector<Setting> MakeSettings() {
     std::vector<Setting> all;
     for (int n = 1; n <= protocol::EncoderCount; ++n) {
-        all.push_back({"B" + std::to_string(2 * n - 1) + "B" + std::to_string(2 * n), SettingKind::EncoderMode, n});
+        all.push_back({"B" + std::to_string(2 * n - 1) + "B" + std::to_string(2 * n), SettingKind::EncoderMode, n,
+                       protocol::SetEncoderMode(n), -1,
+                       "B" + std::to_string(2 * n - 1) + " B" + std::to_string(2 * n) + " encoder mode"});
     }
     for (int box = 0; box < protocol::InvertBoxes; ++box) {
-        all.push_back({"invert.B" + std::to_string(box + 1), SettingKind::Invert, box});
+        all.push_back({"invert.B" + std::to_string(box + 1), SettingKind::Invert, box,
+                       static_cast<std::uint8_t>(protocol::SetInvertMaskFirst + box / 8), box % 8,
+                       "Invert B" + std::to_string(box + 1)});
     }
-    all.push_back({"pulse-width", SettingKind::PulseWidth, 0});
-    all.push_back({"rotary-pulse", SettingKind::RotaryPulse, 0});
-    all.push_back({"rotary-start", SettingKind::RotaryStart, 0});
+    all.push_back({"pulse-width", SettingKind::PulseWidth, 0, protocol::SetPulseWidth, -1, "Pulse width"});
+    all.push_back({"rotary-pulse", SettingKind::RotaryPulse, 0, protocol::SetRotaryPulse, -1,
+                   "Rotary switch produces button pulses"});
+    all.push_back({"rotary-start", SettingKind::RotaryStart, 0, protocol::SetRotaryStart, -1,
+                   "Rotary switches starting position"});
     return all;
 }
 
@@ -44,6 +53,12 @@ const std::vector<Setting>& AllSettings() {
     static const std::vector<Setting> all = MakeSettings();
     return all;
 }
+
+const Setting& EncoderSetting(int encoder) { return AllSettings().at(static_cast<std::size_t>(encoder - 1)); }
+const Setting& InvertSetting(int box) { return AllSettings().at(FirstInvert + static_cast<std::size_t>(box)); }
+const Setting& PulseWidthSetting() { return AllSettings()[PulseWidthAt]; }
+const Setting& RotaryPulseSetting() { return AllSettings()[PulseWidthAt + 1]; }
+const Setting& RotaryStartSetting() { return AllSettings()[PulseWidthAt + 2]; }
 
 const Setting* FindSetting(std::string_view name) {
     const std::string wanted = Lower(name);
@@ -93,7 +108,10 @@ std::optional<std::string> CanonicalValue(const Setting& setting, std::string_vi
 }
 
 std::uint8_t ValueByte(const Setting& setting, const std::string& canonicalText) {
-    const int position = Position(setting, canonicalText);
+    return EntryByte(setting, Position(setting, canonicalText));
+}
+
+std::uint8_t EntryByte(const Setting& setting, int position) {
     switch (setting.kind) {
     case SettingKind::EncoderMode: return protocol::EncoderModeValue(position);
     case SettingKind::Invert: return position == 1 ? 1 : 0;
@@ -104,44 +122,40 @@ std::uint8_t ValueByte(const Setting& setting, const std::string& canonicalText)
     return 0;
 }
 
-std::optional<std::uint8_t> StoredByte(const Setting& setting, const app::StoredSettings& stored) {
+int ByteEntry(const Setting& setting, std::uint8_t byte) {
     switch (setting.kind) {
-    case SettingKind::EncoderMode: return stored.Byte(protocol::SetEncoderMode(setting.index));
-    case SettingKind::Invert: {
-        const auto byte = stored.Byte(static_cast<std::uint8_t>(protocol::SetInvertMaskFirst + setting.index / 8));
-        if (!byte) return std::nullopt;
-        return static_cast<std::uint8_t>((*byte >> (setting.index % 8)) & 1U);
+    case SettingKind::EncoderMode: return protocol::EncoderModeEntry(byte);
+    case SettingKind::Invert: return byte != 0 ? 1 : 0;
+    case SettingKind::PulseWidth: return protocol::PulseWidthEntry(byte);
+    case SettingKind::RotaryPulse: return protocol::RotaryPulseTicked(byte) ? 1 : 0;
+    case SettingKind::RotaryStart: return protocol::RotaryStartEntry(byte);
     }
-    case SettingKind::PulseWidth: return stored.Byte(protocol::SetPulseWidth);
-    case SettingKind::RotaryPulse: return stored.Byte(protocol::SetRotaryPulse);
-    case SettingKind::RotaryStart: return stored.Byte(protocol::SetRotaryStart);
-    }
-    return std::nullopt;
+    return -1;
+}
+
+std::optional<std::uint8_t> StoredByte(const Setting& setting, const StoredSettings& stored) {
+    const auto byte = stored.Byte(setting.command);
+    if (!byte || setting.bit < 0) return byte;
+    return static_cast<std::uint8_t>((*byte >> setting.bit) & 1U);
 }
 
 std::optional<std::string> ByteText(const Setting& setting, std::uint8_t byte) {
-    switch (setting.kind) {
-    case SettingKind::EncoderMode:
-        return std::string(protocol::EncoderModeTexts[static_cast<std::size_t>(protocol::EncoderModeEntry(byte))]);
-    case SettingKind::Invert: return std::string(byte != 0 ? "on" : "off");
-    case SettingKind::PulseWidth: {
-        const int entry = protocol::PulseWidthEntry(byte);
-        if (entry < 0) return std::nullopt;
-        return protocol::PulseWidthText(entry);
-    }
-    case SettingKind::RotaryPulse: return std::string(protocol::RotaryPulseTicked(byte) ? "on" : "off");
-    case SettingKind::RotaryStart: {
-        const int entry = protocol::RotaryStartEntry(byte);
-        if (entry < 0) return std::nullopt;
-        return protocol::RotaryStartText(entry);
-    }
-    }
-    return std::nullopt;
+    const int entry = ByteEntry(setting, byte);
+    if (entry < 0) return std::nullopt;
+    return AcceptedValues(setting)[static_cast<std::size_t>(entry)];
 }
 
-std::string GateRefusal(const Setting& setting, const app::BoardIdentity& identity) {
-    if (setting.kind != SettingKind::RotaryStart) return {};
-    if (identity.versionKnown && protocol::RotaryStartGate(identity.versionNumber)) return {};
+bool GateOpen(const Setting& setting, const BoardIdentity& identity) {
+    if (setting.kind != SettingKind::RotaryStart) return true;
+    return identity.versionKnown && protocol::RotaryStartGate(identity.versionNumber);
+}
+
+bool SelfTestGateOpen(const BoardIdentity& identity) {
+    return identity.versionKnown && protocol::SelfTestGate(identity.versionNumber);
+}
+
+std::string GateRefusal(const Setting& setting, const BoardIdentity& identity) {
+    if (GateOpen(setting, identity)) return {};
     if (!identity.versionKnown) {
         return setting.name + " needs firmware 1.2 or later; the board did not tell its version";
     }
@@ -149,25 +163,9 @@ std::string GateRefusal(const Setting& setting, const app::BoardIdentity& identi
            protocol::VersionLabel(identity.versionNumber);
 }
 
-bool WriteSetting(app::BoardSession& session, const Setting& setting, const std::string& canonicalText,
-                  std::array<bool, 32>& ticked) {
-    const std::uint8_t value = ValueByte(setting, canonicalText);
-    switch (setting.kind) {
-    case SettingKind::EncoderMode: return session.WriteSetting(protocol::SetEncoderMode(setting.index), value);
-    case SettingKind::Invert:
-        ticked[static_cast<std::size_t>(setting.index)] = value != 0;
-        return session.WriteInvert(ticked, setting.index);
-    case SettingKind::PulseWidth: return session.WriteSetting(protocol::SetPulseWidth, value);
-    case SettingKind::RotaryPulse: return session.WriteSetting(protocol::SetRotaryPulse, value);
-    case SettingKind::RotaryStart: return session.WriteSetting(protocol::SetRotaryStart, value);
-    }
-    return false;
+WriteOutcome Write(BoardSession& session, const Setting& setting, std::uint8_t value) {
+    if (setting.kind == SettingKind::Invert) return session.WriteInvert(setting.index, value != 0);
+    return session.WriteSetting(setting.command, value);
 }
 
-std::array<bool, 32> TickedBoxes(const app::StoredSettings& stored) {
-    std::array<bool, 32> ticked{};
-    for (std::size_t box = 0; box < ticked.size(); ++box) ticked[box] = stored.general.invert[box].value_or(false);
-    return ticked;
-}
-
-}  // namespace zaprix::cli
+}  // namespace zaprix::app
