@@ -6,10 +6,11 @@
 
 namespace zaprix::app {
 
-LinkController::LinkController(device::HidPlatform& platform, DeviceLink& link, LinkView& view)
-    : platform_(platform), link_(link), view_(view) {}
+LinkController::LinkController(device::HidPlatform& platform, DeviceLink& link, LinkView& view,
+                               device::BoardLocks* locks)
+    : platform_(platform), link_(link), view_(view), session_(platform, link, locks) {}
 
-void LinkController::Load() {
+void LinkController::Start() {
     for (int i = 0; i < 8; ++i) link_.BitMasks[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(1 << i);
     link_.SettingsLoaded = false;
     link_.SwitchPending = false;
@@ -17,13 +18,13 @@ void LinkController::Load() {
     view_.ShowWindow();
     view_.LayoutIndicatorGrid();
     link_.LastInputBytes.fill(NotYetPainted);
-    Scan_USB_devices();
-    link_.Connected = FindTheHid();
-    LoadDeviceSettings();
+    ListBoards();
+    link_.Connected = OpenSelectedBoard();
+    LoadSettings();
     view_.SetTimerEnabled(true);
 }
 
-void LinkController::SerNo_Click() {
+void LinkController::SelectBoard() {
     // Entries selected while the list is being built, or once shutdown began.
     if (!link_.ScanComplete) return;
     view_.SetTimerEnabled(false);
@@ -35,15 +36,18 @@ void LinkController::SerNo_Click() {
 
 void LinkController::Reconnect(Rescan rescan) {
     link_.SettingsLoaded = false;
-    if (rescan == Rescan::Yes) Scan_USB_devices();
-    link_.Connected = FindTheHid();
+    if (rescan == Rescan::Yes) ListBoards();
+    link_.Connected = OpenSelectedBoard();
     if (link_.Connected) link_.SwitchPending = false;
-    LoadDeviceSettings();
+    LoadSettings();
 }
 
-void LinkController::LoadDeviceSettings() {
+void LinkController::LoadSettings() {
     link_.SettingsLoaded = false;
-    view_.RefillSettingsPanel();
+    view_.ResetSettingsPanel();
+    // With no board the session asks nothing; it forgets the last board's settings.
+    const BoardState state = session_.Load();
+    if (link_.Connected) view_.ShowSettings(state);
     // Loaded whatever the board answered, as long as one is open.
     link_.SettingsLoaded = link_.Connected;
 }
@@ -53,7 +57,7 @@ void LinkController::ReadFinished(bool boardStillThere) {
         Teardown();
     } else {
         view_.SetTimerInterval(PollInterval);
-        RefreshSerialList();  // only when interfaces arrived or left
+        RefreshBoardList();  // only when interfaces arrived or left
     }
 }
 
@@ -61,30 +65,30 @@ void LinkController::ReconnectIfDown() {
     if (!link_.Connected) Reconnect(Rescan::Yes);
 }
 
-void LinkController::Unload() {
+void LinkController::Shutdown() {
     view_.SetTimerEnabled(false);
     link_.ScanComplete = false;
     if (link_.Connected) {
-        CloseBoardHandles();
+        CloseBoardHandles(platform_, link_);
         link_.Connected = false;
     }
 }
 
-void LinkController::CloseBoardHandles() {
-    link_.LastResult = platform_.CloseHandle(link_.FeatureHandle);
-    link_.FeatureHandle = device::InvalidHandle;
-    link_.LastResult = platform_.CloseHandle(link_.ReadHandle);
-    link_.ReadHandle = device::InvalidHandle;
+void CloseBoardHandles(device::HidPlatform& platform, device::HidLink& link) {
+    (void)platform.CloseHandle(link.FeatureHandle);
+    link.FeatureHandle = device::InvalidHandle;
+    (void)platform.CloseHandle(link.ReadHandle);
+    link.ReadHandle = device::InvalidHandle;
 }
 
 void LinkController::Teardown() {
     link_.Connected = false;
-    CloseBoardHandles();
+    CloseBoardHandles(platform_, link_);
     view_.SetTimerInterval(ReconnectInterval);
     link_.SettingsLoaded = false;
 }
 
-void LinkController::Scan_USB_devices() {
+void LinkController::ListBoards() {
     listedAtChange_ = platform_.DeviceChanges();
     listed_.clear();
     link_.ScanComplete = false;
@@ -97,14 +101,14 @@ void LinkController::Scan_USB_devices() {
         ++listPosition;
         listed_.push_back(serial);
         view_.AddSerial(listPosition, serial);
-        view_.SelectSerial(listPosition);  // ignored by SerNo_Click: the scan is not complete
+        view_.SelectSerial(listPosition);  // ignored by SelectBoard: the scan is not complete
         return device::BoardAction::Close;
     });
     if (listPosition > 0) view_.SetSerialListEnabled(true);
     link_.ScanComplete = true;
 }
 
-void LinkController::RefreshSerialList() {
+void LinkController::RefreshBoardList() {
     const std::uint64_t changes = platform_.DeviceChanges();
     if (!link_.Connected || changes == listedAtChange_) return;
     // A pass of its own: the open link's handles, path and attributes are not the pass's.
@@ -132,7 +136,7 @@ void LinkController::RefreshSerialList() {
     link_.ScanComplete = true;
 }
 
-bool LinkController::FindTheHid() {
+bool LinkController::OpenSelectedBoard() {
     return device::ConnectBoard(platform_, link_, view_.SelectedSerial());
 }
 

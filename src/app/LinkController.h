@@ -1,10 +1,13 @@
 #pragma once
-// Start-up, the device switch and shutdown, the two enumeration procedures that fill
-// the serial-number list and open the selected board, and what the poll tick decides
-// after its read. The controller is the one writer of the link's flags.
+// Start-up, the board switch and shutdown, the two enumeration procedures that fill
+// the list of boards and open the selected one, the load of the open board's settings,
+// and what the poll tick decides after its read. The controller is the one writer of
+// the link's flags; the view shows what it is handed.
 
+#include "app/BoardSession.h"
 #include "app/DeviceLink.h"
 #include "app/LinkView.h"
+#include "device/BoardLock.h"
 #include "device/HidPlatform.h"
 
 #include <cstdint>
@@ -18,24 +21,28 @@ inline constexpr int ReconnectInterval = 250; // ms, after the link was closed
 
 class LinkController {
 public:
-    LinkController(device::HidPlatform& platform, DeviceLink& link, LinkView& view);
+    LinkController(device::HidPlatform& platform, DeviceLink& link, LinkView& view,
+                   device::BoardLocks* locks = nullptr);
 
-    void Load();         // the window is created
-    void SerNo_Click();  // an entry of SerNo is picked
-    void Unload();       // the window is closed
+    void Start();        // the window is created
+    void SelectBoard();  // an entry of the list of boards is picked
+    void Shutdown();     // the window is closed
 
-    void Scan_USB_devices();
-    [[nodiscard]] bool FindTheHid();
+    // The exchange with the open board, for the panel's writes and self-diagnostic.
+    [[nodiscard]] BoardSession& Session() { return session_; }
+
+    void ListBoards();
+    [[nodiscard]] bool OpenSelectedBoard();
 
     // While a board is open: when the platform tells that interfaces arrived or left,
     // lists the boards again into SerNo, keeping the open board selected. The open
     // link, its handles and the settings panel are left as they are. Does nothing
     // when nothing arrived or left, or when the platform tells nothing.
-    void RefreshSerialList();
+    void RefreshBoardList();
 
-    // Resets the settings panel and refills it from the board, with SettingsLoaded
+    // Loads the open board's settings and hands them to the view, with SettingsLoaded
     // false throughout, so the panel's own changes write nothing.
-    void LoadDeviceSettings();
+    void LoadSettings();
 
     // The poll tick's read came back: a board that is gone, or a switch the user
     // asked for, closes the link; otherwise the tick keeps its fast pace.
@@ -52,14 +59,16 @@ private:
     enum class Rescan { No, Yes };
     void Reconnect(Rescan rescan);
 
-    // The feature handle, then the read handle; each is forgotten once closed.
-    void CloseBoardHandles();
-
     device::HidPlatform& platform_;
     DeviceLink& link_;
     LinkView& view_;
+    BoardSession session_;
     std::uint64_t listedAtChange_ = 0;  // the platform's change count when SerNo was last listed
     std::vector<std::string> listed_;   // SerNo's entries as last listed
 };
+
+// The feature handle, then the read handle, each forgotten once closed: the order in
+// which the window and the command line close a board.
+void CloseBoardHandles(device::HidPlatform& platform, device::HidLink& link);
 
 }  // namespace zaprix::app

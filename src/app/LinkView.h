@@ -2,6 +2,8 @@
 // What the link's sequences need of the window. The window implements it with its
 // controls; the sequences stay free of the toolkit.
 
+#include "app/BoardSession.h"
+
 #include <string>
 
 namespace zaprix::app {
@@ -12,8 +14,10 @@ public:
 
     virtual void ShowWindow() = 0;
     virtual void LayoutIndicatorGrid() = 0;
-    // Resets the settings panel and, with a board open, fills it from the board.
-    virtual void RefillSettingsPanel() = 0;
+    // The settings panel emptied and disabled, then, with a board open, filled with
+    // what the board's load gave and gated by its firmware.
+    virtual void ResetSettingsPanel() = 0;
+    virtual void ShowSettings(const BoardState& state) = 0;
 
     // The 32 invert boxes, index 0 to 31 in that order, set to unchecked.
     virtual void UncheckInvertBoxes() = 0;

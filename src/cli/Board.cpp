@@ -1,5 +1,6 @@
 #include "cli/Board.h"
 
+#include "app/LinkController.h"
 #include "device/BoardMatch.h"
 #include "device/Enumeration.h"
 #include "protocol/DeviceText.h"
@@ -123,10 +124,7 @@ OpenBoard::~OpenBoard() {
 void OpenBoard::Close() {
     if (!link_.Connected) return;
     link_.Connected = false;
-    link_.LastResult = platform_.CloseHandle(link_.FeatureHandle);
-    link_.FeatureHandle = device::InvalidHandle;
-    link_.LastResult = platform_.CloseHandle(link_.ReadHandle);
-    link_.ReadHandle = device::InvalidHandle;
+    app::CloseBoardHandles(platform_, link_);
 }
 
 bool OpenBoard::Reopen() {

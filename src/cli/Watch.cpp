@@ -1,5 +1,6 @@
 #include "cli/Watch.h"
 
+#include "app/InputRead.h"
 #include "cli/Board.h"
 #include "protocol/InputReport.h"
 
@@ -102,26 +103,13 @@ int Watch(device::HidPlatform& platform, Environment& environment, const std::op
             anyShown = false;
             say("board " + Shown(board->Serial()));
         }
-        device::HidLink& link = board->Link();
-        buffer.fill(0);
-        std::uint32_t bytesRead = 0;
-        link.LastResult =
-            platform.ReadFile(link.ReadHandle, buffer.data(), static_cast<std::uint32_t>(protocol::InputReadLength),
-                              &bytesRead, &link.ReadOverlapped);
-        if (link.LastResult == 0 && platform.GetLastError() == device::ErrorCode::IoPending) {
-            // Nothing queued: a board that reports only changes is still there.
-            pause(ReadPause);
-            continue;
-        }
-        if (link.LastResult == 0) {
-            // As in the window: a read that fails otherwise means the board is gone.
+        const app::InputRead read = app::ReadInput(platform, board->Link(), buffer);
+        if (read.boardLost) {
             board->Close();
             say("board " + Shown(board->Serial()) + " is gone; waiting for it");
             continue;
         }
-        const auto buttons =
-            protocol::NewestButtonBytes(std::span<const std::uint8_t>(buffer.data(), protocol::InputReadLength),
-                                        bytesRead, link.Capabilities.InputReportByteLength);
+        const auto buttons = read.buttons;
         if (!buttons.empty()) {
             std::array<std::uint8_t, 16> now{};
             std::copy(buttons.begin(), buttons.end(), now.begin());

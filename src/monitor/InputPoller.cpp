@@ -1,8 +1,6 @@
 #include "monitor/InputPoller.h"
 
-#include "protocol/InputReport.h"
-
-#include <span>
+#include "app/InputRead.h"
 
 namespace zaprix::monitor {
 
@@ -29,25 +27,12 @@ void InputPoller::PaintButtons(const std::uint8_t* buttons, std::size_t count) {
 
 void InputPoller::PollInputReport() {
     if (link_.Connected) {
-        buffer_.fill(0);
-        std::uint32_t bytesRead = 0;
-        link_.LastResult = platform_.ReadFile(link_.ReadHandle, buffer_.data(),
-                                              static_cast<std::uint32_t>(protocol::InputReadLength), &bytesRead,
-                                              &link_.ReadOverlapped);
-        // A failed read delivered nothing, whatever the count says.
-        const std::uint32_t delivered = link_.LastResult != 0 ? bytesRead : 0;
-        const auto buttons = protocol::NewestButtonBytes(
-            std::span<const std::uint8_t>(buffer_.data(), protocol::InputReadLength), delivered,
-            link_.Capabilities.InputReportByteLength);
-        if (!buttons.empty()) {
+        const app::InputRead read = app::ReadInput(platform_, link_, buffer_);
+        if (!read.buttons.empty()) {
             clearText2_();
-            PaintButtons(buttons.data(), buttons.size());
+            PaintButtons(read.buttons.data(), read.buttons.size());
         }
-        // A read that found nothing queued (a board that reports only changes, or a
-        // report too long for the read) leaves a board that is still there; only a
-        // read that failed otherwise has lost it.
-        const bool lost = link_.LastResult == 0 && platform_.GetLastError() != device::ErrorCode::IoPending;
-        controller_.ReadFinished(!lost);
+        controller_.ReadFinished(!read.boardLost);
     }
     controller_.ReconnectIfDown();
 }

@@ -20,9 +20,9 @@ QString BoardText(const std::string& codePageText) {
 
 }  // namespace
 
-SettingsPanel::SettingsPanel(device::HidPlatform& platform, app::DeviceLink& link, const PanelControls& controls,
-                             std::function<void(const QString&)> tell, device::BoardLocks* locks)
-    : link_(link), session_(platform, link, locks), c_(controls), tell_(std::move(tell)) {}
+SettingsPanel::SettingsPanel(app::BoardSession& session, app::DeviceLink& link, const PanelControls& controls,
+                             std::function<void(const QString&)> tell)
+    : link_(link), session_(session), c_(controls), tell_(std::move(tell)) {}
 
 void SettingsPanel::Reset() {
     // While no board is open every tick resets the panel: after the first time there
@@ -47,11 +47,7 @@ void SettingsPanel::Reset() {
     c_.TestResult->setText(QString());
 }
 
-void SettingsPanel::LoadDeviceSettings() {
-    Reset();
-    // With no board the session asks nothing; it forgets the last board's settings.
-    const app::BoardState state = session_.Load();
-    if (!link_.Connected) return;
+void SettingsPanel::Show(const app::BoardState& state) {
     panelReset_ = false;
 
     const app::BoardIdentity& identity = state.identity;

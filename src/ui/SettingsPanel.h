@@ -8,8 +8,6 @@
 #include "app/BoardSession.h"
 #include "app/DeviceLink.h"
 #include "app/Settings.h"
-#include "device/BoardLock.h"
-#include "device/HidPlatform.h"
 #include "ui/Controls.h"
 
 #include <QGroupBox>
@@ -42,14 +40,16 @@ struct PanelControls {
 
 class SettingsPanel {
 public:
-    // `tell` shows the user a message (the window's message box); `locks` are the
-    // board locks shared with the other programs of ours, if any.
-    SettingsPanel(device::HidPlatform& platform, app::DeviceLink& link, const PanelControls& controls,
-                  std::function<void(const QString&)> tell, device::BoardLocks* locks = nullptr);
+    // `session` is the link controller's exchange with the open board; `tell` shows the
+    // user a message (the window's message box).
+    SettingsPanel(app::BoardSession& session, app::DeviceLink& link, const PanelControls& controls,
+                  std::function<void(const QString&)> tell);
 
-    // Resets the panel and, with a board connected, fills it from the board. The link
-    // controller runs it with SettingsLoaded false, so the fill writes nothing.
-    void LoadDeviceSettings();
+    // Empties and disables the panel; then fills it with a board's loaded state, gated
+    // by its firmware. The link controller runs both with SettingsLoaded false, so the
+    // fill writes nothing.
+    void Reset();
+    void Show(const app::BoardState& state);
 
     // The control notifications; encoder 1..16, box 0..31.
     void Enc_Click(int encoder);
@@ -70,7 +70,6 @@ private:
         int rotaryPulse = 0;
     };
 
-    void Reset();
     [[nodiscard]] bool MayWrite() const { return link_.Connected && link_.SettingsLoaded && !quiet_; }
     // Writes the control's new value; a change the board did not take is undone.
     void Change(const app::Setting& setting, int position, int& shown, const std::function<void(int)>& restore);
@@ -79,7 +78,7 @@ private:
     void NoteShown();
 
     app::DeviceLink& link_;
-    app::BoardSession session_;
+    app::BoardSession& session_;
     PanelControls c_;
     std::function<void(const QString&)> tell_;
     Shown shown_;

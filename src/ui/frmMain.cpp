@@ -88,8 +88,7 @@ frmMain::frmMain(device::HidPlatform& platform, device::BoardLocks* locks, QWidg
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       platform_(platform),
-      locks_(locks),
-      controller_(platform, link_, *this) {
+      controller_(platform, link_, *this, locks) {
     if (QApplication::font() != DesignDefaultFont()) QApplication::setFont(DesignDefaultFont());
     BuildWindow();
     SetFocusChain();
@@ -245,7 +244,7 @@ void frmMain::BuildWindow() {
         box->setObjectName(QStringLiteral("refusedWrite"));
         box->open();
     };
-    panel_ = std::make_unique<SettingsPanel>(platform_, link_, controls, tell, locks_);
+    panel_ = std::make_unique<SettingsPanel>(controller_.Session(), link_, controls, tell);
     grid_ = std::make_unique<monitor::IndicatorGrid>(ButtonsFrame, Shape1_0, BtnLbl_0);
     poller_ = std::make_unique<monitor::InputPoller>(platform_, link_, controller_, *grid_, [this] {
         // Clearing an empty text box still rebuilds its document.
@@ -293,7 +292,7 @@ void frmMain::NameControls() {
 }
 
 void frmMain::BindHandlers() {
-    connect(SerNo, &DropDownList::Click, this, [this] { controller_.SerNo_Click(); });
+    connect(SerNo, &DropDownList::Click, this, [this] { controller_.SelectBoard(); });
     for (std::size_t i = 0; i < Enc.size(); ++i) {
         connect(Enc[i], &DropDownList::Click, this, [this, i] { panel_->Enc_Click(static_cast<int>(i) + 1); });
     }
@@ -307,12 +306,12 @@ void frmMain::BindHandlers() {
     connect(Timer_, &QTimer::timeout, this, [this] { poller_->PollInputReport(); });
 }
 
-void frmMain::Form_Load() { controller_.Load(); }
+void frmMain::Form_Load() { controller_.Start(); }
 
 void frmMain::Form_Unload() {
     if (unloaded_) return;
     unloaded_ = true;
-    controller_.Unload();
+    controller_.Shutdown();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -333,7 +332,9 @@ void frmMain::ShowWindow() {
 
 void frmMain::LayoutIndicatorGrid() { grid_->Layout(); }
 
-void frmMain::RefillSettingsPanel() { panel_->LoadDeviceSettings(); }
+void frmMain::ResetSettingsPanel() { panel_->Reset(); }
+
+void frmMain::ShowSettings(const app::BoardState& state) { panel_->Show(state); }
 
 void frmMain::UncheckInvertBoxes() {
     // A box unchecked already raises nothing when set so again: it is left alone.

@@ -43,12 +43,13 @@ public:
     [[nodiscard]] SettingsPanel& Panel() { return *panel_; }
     [[nodiscard]] QTimer* Timer() const { return Timer_; }
     // The panel's load, as the link controller runs it.
-    void LoadDeviceSettings() { controller_.LoadDeviceSettings(); }
+    void LoadDeviceSettings() { controller_.LoadSettings(); }
 
     // LinkView
     void ShowWindow() override;
     void LayoutIndicatorGrid() override;
-    void RefillSettingsPanel() override;
+    void ResetSettingsPanel() override;
+    void ShowSettings(const app::BoardState& state) override;
     void UncheckInvertBoxes() override;
     void ClearSerialList() override;
     void SetSerialListEnabled(bool enabled) override;
@@ -69,7 +70,6 @@ private:
     void NameControls();
 
     device::HidPlatform& platform_;
-    device::BoardLocks* locks_;
     app::DeviceLink link_;
     app::LinkController controller_;
     bool unloaded_ = false;

@@ -8,21 +8,17 @@
 
 #include "protocol/FeatureFrame.h"
 
+#include "Frames.h"
+
 #include <gtest/gtest.h>
 
 namespace zaprix::app {
 namespace {
 
 using device::sim::Op;
-using Frame = std::vector<std::uint8_t>;
+using test::Frame;
 
-Frame Page(std::uint8_t tag, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes,
-           std::size_t length = 65) {
-    Frame page(length, 0);
-    page[1] = tag;
-    for (const auto& [index, value] : bytes) page[index] = value;
-    return page;
-}
+using test::Page;
 
 class Session : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // set, backup and restore: what reaches the board, and what never does.
 
+#include "Frames.h"
 #include "Machine.h"
 
 #include <array>
@@ -7,14 +8,10 @@
 namespace zaprix::test {
 namespace {
 
-using Frame = std::vector<std::uint8_t>;
+using test::Frame;
 
-Frame Write(std::uint8_t command, std::uint8_t value) {
-    Frame frame(65, 0);
-    frame[1] = 0xEE;
-    frame[2] = command;
-    frame[3] = value;
-    return frame;
+Frame Write(std::uint8_t command, std::uint8_t value, std::size_t length = 65) {
+    return test::SettingWrite(command, value, length);
 }
 
 class Writes : public ::testing::Test {

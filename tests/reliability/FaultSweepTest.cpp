@@ -9,6 +9,7 @@
 // there.
 
 #include "Books.h"
+#include "Frames.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -21,14 +22,10 @@
 namespace zaprix::test {
 namespace {
 
-using Frame = std::vector<std::uint8_t>;
+using test::Frame;
 
-Frame Write(std::uint8_t command, std::uint8_t value) {
-    Frame frame(65, 0);
-    frame[1] = 0xEE;
-    frame[2] = command;
-    frame[3] = value;
-    return frame;
+Frame Write(std::uint8_t command, std::uint8_t value, std::size_t length = 65) {
+    return test::SettingWrite(command, value, length);
 }
 
 struct Scenario {

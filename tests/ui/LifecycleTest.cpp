@@ -53,7 +53,7 @@ TEST(Lifecycle, ScanUnchecksEveryInvertBoxAndSelectsTheLastBoardWithoutSwitching
     rig.Start();
     EXPECT_FALSE(rig.Box(QStringLiteral("Check1_5"))->isChecked());
     EXPECT_EQ(rig.SerialEntries(), (std::vector<std::string>{"A", "B"}));
-    // Selecting entries while listing opened nothing: one pass of FindTheHid only.
+    // Selecting entries while listing opened nothing: one pass of OpenSelectedBoard only.
     EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), 2u);
 }
 

@@ -2,6 +2,7 @@
 // board is closed and looked for again in the same tick.
 
 #include "Rig.h"
+#include "RecordingView.h"
 
 #include "app/LinkController.h"
 #include "monitor/IndicatorGrid.h"
@@ -174,7 +175,7 @@ TEST_F(Monitor, AFailedReadClosesRescansReopensAndReloadsInOneTick) {
     EXPECT_TRUE(link.Connected);
     EXPECT_TRUE(link.SettingsLoaded);
     EXPECT_EQ(rig.platform.CountOf(Op::CloseHandle) >= 2, true);
-    EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), 2u);  // the scan and FindTheHid
+    EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), 2u);  // the scan and OpenSelectedBoard
     EXPECT_EQ(rig.platform.CountOf(Op::HidD_GetFeature), 8u);       // the reload
     EXPECT_EQ(Interval(), 250);
     rig.Tick();
@@ -229,7 +230,7 @@ TEST_F(Monitor, AQuietBoardKeepsItsLinkAndAnUnplugIsSeenOnTheNextTick) {
 }
 
 // The poller on its own, with a link the test can put in any state.
-class PollerRig : public app::LinkView {
+class PollerRig : public RecordingView {
 public:
     PollerRig()
         : frame(nullptr), tile(new monitor::RoundedSquare(&frame)), caption(new QLabel(&frame)),
@@ -238,22 +239,10 @@ public:
         monitor::PlaceInTwips(&frame, 5760, 120, 4095, 8415);
         monitor::PlaceInTwips(tile, 240, 360, 375, 375);
         monitor::PlaceInTwips(caption, 240, 840, 375, 360);
-        controller.Load();
+        layout = [this] { grid.Layout(); };
+        interval = 50;
+        controller.Start();
     }
-    void ShowWindow() override {}
-    void LayoutIndicatorGrid() override { grid.Layout(); }
-    void RefillSettingsPanel() override { ++loads; }
-    void UncheckInvertBoxes() override {}
-    void ClearSerialList() override { serials.clear(); }
-    void SetSerialListEnabled(bool) override {}
-    void AddSerial(int, const std::string& serial) override { serials.push_back(serial); }
-    void SelectSerial(int position) override { selected = position; }
-    std::string SelectedSerial() const override {
-        return selected >= 0 && selected < static_cast<int>(serials.size()) ? serials[static_cast<std::size_t>(selected)]
-                                                                            : std::string();
-    }
-    void SetTimerEnabled(bool enabled) override { timerEnabled = enabled; }
-    void SetTimerInterval(int milliseconds) override { interval = milliseconds; }
 
     device::sim::SimulatedPlatform platform;
     app::DeviceLink link;
@@ -263,12 +252,7 @@ public:
     app::LinkController controller;
     monitor::IndicatorGrid grid;
     monitor::InputPoller poller;
-    std::vector<std::string> serials;
-    int selected = -1;
-    int loads = 0;
     int text2Cleared = 0;
-    bool timerEnabled = false;
-    int interval = 50;
 };
 
 TEST(Poller, AGoodReadWithASwitchPendingIsPaintedThenTheLinkIsClosedAndReopened) {

@@ -1,6 +1,7 @@
 // The settings panel on real widgets: loaded from the board, gated by firmware, and
 // every user change written at once, with nothing written that the user did not ask.
 
+#include "Frames.h"
 #include "Rig.h"
 
 #include "device/Enumeration.h"
@@ -8,23 +9,13 @@
 namespace zaprix::test {
 namespace {
 
-using Frame = std::vector<std::uint8_t>;
+using test::Frame;
 
 Frame Write(std::uint8_t command, std::uint8_t value, std::size_t length = 65) {
-    Frame frame(length, 0);
-    frame[1] = 0xEE;
-    frame[2] = command;
-    frame[3] = value;
-    return frame;
+    return test::SettingWrite(command, value, length);
 }
 
-Frame Page(std::uint8_t tag, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes,
-           std::size_t length = 65) {
-    Frame page(length, 0);
-    page[1] = tag;
-    for (const auto& [index, value] : bytes) page[index] = value;
-    return page;
-}
+using test::Page;
 
 class Settings : public ::testing::Test {
 protected:

@@ -3,7 +3,7 @@
 // opened and closed, and nothing is left open.
 
 #include "CountingPlatform.h"
-#include "StubView.h"
+#include "RecordingView.h"
 #include "WineHid.h"
 #include "app/DeviceLink.h"
 #include "app/LinkController.h"
@@ -48,15 +48,15 @@ protected:
     win::WindowsPlatform system_;
     CountingPlatform counting_{system_};
     app::DeviceLink link_;
-    StubView view_;
+    RecordingView view_;
     app::LinkController controller_{counting_, link_, view_};
 };
 
 TEST_F(WineScan, ScanListsNeitherDeviceAndClosesEach) {
-    controller_.Scan_USB_devices();
+    controller_.ListBoards();
 
     EXPECT_TRUE(view_.serials.empty());
-    EXPECT_FALSE(view_.serialListEnabled);
+    EXPECT_FALSE(view_.listEnabled);
     EXPECT_TRUE(link_.ScanComplete);
     EXPECT_TRUE(link_.EnumerationEnded);
     EXPECT_GE(counting_.Opens().size(), 2u);
@@ -70,7 +70,7 @@ TEST_F(WineScan, ScanListsNeitherDeviceAndClosesEach) {
 // the scan opens, and an event made as the read channel makes its own, are created
 // not inheritable.
 TEST_F(WineScan, NothingTheLinkCreatesIsInheritable) {
-    controller_.Scan_USB_devices();
+    controller_.ListBoards();
     ASSERT_GE(counting_.Opens().size(), 2u);
     for (const auto& opened : counting_.Opens()) EXPECT_FALSE(opened.inheritable) << opened.path;
     const Handle event = counting_.CreateEventA(&link_.SecurityAttributes, true, true, "");
@@ -98,14 +98,14 @@ TEST_F(WineScan, StartUpConnectsToNothingWhateverSerialIsPicked) {
     for (const std::string& picked : {std::string(), wineSerial}) {
         SCOPED_TRACE("picked \"" + picked + "\"");
         view_.picked = picked;
-        controller_.Load();
+        controller_.Start();
         EXPECT_FALSE(link_.Connected);
-        EXPECT_FALSE(controller_.FindTheHid());
+        EXPECT_FALSE(controller_.OpenSelectedBoard());
         EXPECT_TRUE(view_.serials.empty());
         EXPECT_EQ(link_.ReadHandle, InvalidHandle);
         EXPECT_EQ(counting_.EventsMade(), 0u) << "a read channel was set up";
         EXPECT_EQ(counting_.LivePreparsed(), 0u);
-        controller_.Unload();
+        controller_.Shutdown();
         ExpectBothWineDevicesExamined();
         ExpectNothingOpen();
     }

@@ -2,7 +2,7 @@
 // the VM's kernel: enumeration, lengths, read-back, a write, input, unplug and replug.
 
 #include "Guest.h"
-#include "SerialListView.h"
+#include "RecordingView.h"
 #include "UhidBoard.h"
 #include "app/DeviceLink.h"
 #include "app/LinkController.h"
@@ -54,8 +54,8 @@ protected:
             controller.Teardown();
         }
         link.SettingsLoaded = false;
-        controller.Scan_USB_devices();
-        link.Connected = controller.FindTheHid();
+        controller.ListBoards();
+        link.Connected = controller.OpenSelectedBoard();
         return link.Connected;
     }
 
@@ -72,12 +72,12 @@ protected:
     UhidBoard other{UhidIdentity{.name = "Other HID device", .serial = "OTHER-1", .vendor = 0x1209}};
     device::linux_hid::HidrawPlatform platform;
     app::DeviceLink link;
-    SerialListView view;
+    test::RecordingView view;
     app::LinkController controller{platform, link, view};
 };
 
 TEST_F(DeviceSuite, BoardListedBySerialWithItsAttributesAndLengths) {
-    controller.Load();
+    controller.Start();
     EXPECT_EQ(view.serials, std::vector<std::string>{serial});
     ASSERT_TRUE(link.Connected);
     EXPECT_EQ(link.Attributes.VendorID, 0x5E3A);
@@ -99,12 +99,12 @@ TEST_F(DeviceSuite, BoardListedBySerialWithItsAttributesAndLengths) {
     EXPECT_EQ(platform.HidD_GetManufacturerString(link.ReadHandle, buffer.data(), 100), 0);
     EXPECT_EQ(platform.HidD_GetProductString(link.ReadHandle, buffer.data(), 100), 0);
     ExpectCleanBooks();
-    controller.Unload();
+    controller.Shutdown();
     ExpectCleanBooks();
 }
 
 TEST_F(DeviceSuite, SettingsReadBackAndAWriteReachTheBoard) {
-    controller.Load();
+    controller.Start();
     ASSERT_TRUE(link.Connected);
     const std::uint16_t length = link.Capabilities.FeatureReportByteLength;
     const auto request = protocol::ReadSettingsRequestFrame(length);
@@ -156,11 +156,11 @@ TEST_F(DeviceSuite, SettingsReadBackAndAWriteReachTheBoard) {
         EXPECT_EQ(m.EncoderMode(5), 4);
         EXPECT_EQ(m.SettingWrites(), 1);
     });
-    controller.Unload();
+    controller.Shutdown();
 }
 
 TEST_F(DeviceSuite, ButtonStatesArriveInTheWindowsReadLayout) {
-    controller.Load();
+    controller.Start();
     ASSERT_TRUE(link.Connected);
     board.WithModel([](device::sim::SimulatedBoard& m) {
         m.SetPressed(1, true);
@@ -201,11 +201,11 @@ TEST_F(DeviceSuite, ButtonStatesArriveInTheWindowsReadLayout) {
         [&] { return platform.ReadFile(link.ReadHandle, buffer.data(), 1000, &read, &link.ReadOverlapped) != 0; },
         20s))
         << "no reports after the board resumed";
-    controller.Unload();
+    controller.Shutdown();
 }
 
 TEST_F(DeviceSuite, UnpluggedBoardIsClosedAndReopenedWhenItComesBack) {
-    controller.Load();
+    controller.Start();
     ASSERT_TRUE(link.Connected);
     const Handle event = link.ReadEvent;
     ASSERT_TRUE(WaitUntil([&] { return Tick(); }, 20s)) << "no input from the board";
@@ -225,7 +225,7 @@ TEST_F(DeviceSuite, UnpluggedBoardIsClosedAndReopenedWhenItComesBack) {
     // Reopened, its reads deliver again.
     ASSERT_TRUE(WaitUntil([&] { return Tick(); }, 20s));
     ExpectCleanBooks();
-    controller.Unload();
+    controller.Shutdown();
     ExpectCleanBooks();
 }
 

@@ -3,7 +3,7 @@
 // the kernel passes on to them.
 
 #include "Guest.h"
-#include "SerialListView.h"
+#include "RecordingView.h"
 #include "UhidBoard.h"
 #include "app/DeviceLink.h"
 #include "app/LinkController.h"
@@ -31,12 +31,12 @@ protected:
     // the link's business, not the listing's.
     void Tick() {
         if (link.Connected) {
-            controller.RefreshSerialList();
+            controller.RefreshBoardList();
             return;
         }
         link.SettingsLoaded = false;
-        controller.Scan_USB_devices();
-        link.Connected = controller.FindTheHid();
+        controller.ListBoards();
+        link.Connected = controller.OpenSelectedBoard();
     }
     bool Listed(const std::string& serial) const {
         return std::find(view.serials.begin(), view.serials.end(), serial) != view.serials.end();
@@ -45,7 +45,7 @@ protected:
     std::unique_ptr<device::linux_hid::HidrawPlatform> platform = std::make_unique<device::linux_hid::HidrawPlatform>(
         "/sys", "/dev", device::linux_hid::MakeUdevHotplug());
     app::DeviceLink link;
-    SerialListView view;
+    test::RecordingView view;
     app::LinkController controller{*platform, link, view};
 };
 
@@ -59,9 +59,9 @@ TEST_F(ScanSuite, OtherVendorsUnopenedAndTheSerialIsTheKernels) {
     ASSERT_TRUE(board.Create());
     ASSERT_TRUE(WaitUntil([&] { return HidrawNodeOf("OTHER-2").has_value(); }, 20s));
     // The board's node is found by the scan itself, not by its serial in sysfs.
-    ASSERT_TRUE(WaitUntil([&] { return !view.serials.empty(); }, 20s, [&] { controller.Scan_USB_devices(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !view.serials.empty(); }, 20s, [&] { controller.ListBoards(); }));
 
-    controller.Load();
+    controller.Start();
     EXPECT_EQ(view.serials, std::vector<std::string>{"ZX-REAL-1"});
     EXPECT_TRUE(link.Connected);
     for (int i = 0; i < 5; ++i) Tick();
@@ -69,7 +69,7 @@ TEST_F(ScanSuite, OtherVendorsUnopenedAndTheSerialIsTheKernels) {
     board.Destroy();
     for (int i = 0; i < 5; ++i) Tick();
     EXPECT_FALSE(link.Connected);
-    controller.Unload();
+    controller.Shutdown();
 
     EXPECT_GT(board.Opens(), 0);  // the count works
     EXPECT_EQ(other.Opens(), 0);
@@ -81,7 +81,7 @@ TEST_F(ScanSuite, OtherVendorsUnopenedAndTheSerialIsTheKernels) {
 // one plugged in while it is open joins the list without touching the link.
 TEST_F(ScanSuite, NoBoardPassesKeepTheListingAndStillFindABoardPluggedIn) {
     ASSERT_TRUE(platform->DeviceNotifications()) << "no udev monitor in the VM";
-    controller.Load();
+    controller.Start();
     ASSERT_FALSE(link.Connected);
     // Word of devices of earlier tests may still come in; then it settles.
     ASSERT_TRUE(WaitUntil(
@@ -117,7 +117,7 @@ TEST_F(ScanSuite, NoBoardPassesKeepTheListingAndStillFindABoardPluggedIn) {
     second.Destroy();
     ASSERT_TRUE(WaitUntil([&] { return !Listed("ZX-HOT-2"); }, 2s, [&] { Tick(); }));
     EXPECT_EQ(link.FeatureHandle, feature);
-    controller.Unload();
+    controller.Shutdown();
     EXPECT_EQ(platform->OpenFileCount(), 0u);
     EXPECT_EQ(platform->OpenSetCount(), 0u);
 }

@@ -7,7 +7,7 @@
 
 #include "GadgetBoard.h"
 #include "Guest.h"
-#include "SerialListView.h"
+#include "RecordingView.h"
 #include "app/DeviceLink.h"
 #include "app/LinkController.h"
 #include "app/LinkView.h"
@@ -107,9 +107,9 @@ int RunAsNobody(const std::string& serial) {
         int failed = 0;
         device::linux_hid::HidrawPlatform platform;
         app::DeviceLink link;
-        SerialListView view;
+        test::RecordingView view;
         app::LinkController controller(platform, link, view);
-        controller.Load();
+        controller.Start();
         if (view.serials != std::vector<std::string>{serial}) failed |= Listed;
         if (!link.Connected) ::_exit(failed | Opened);
         std::array<std::uint8_t, 201> tag{};
@@ -121,7 +121,7 @@ int RunAsNobody(const std::string& serial) {
         // Encoder 5 to "1:2".
         auto frame = protocol::SettingWrite(length, protocol::SetEncoderMode(5), 4);
         if (!frame || platform.HidD_SetFeature(link.FeatureHandle, frame->data(), length) == 0) failed |= Written;
-        controller.Unload();
+        controller.Shutdown();
         ::_exit(failed);
     }
     int status = 0;
