@@ -110,6 +110,9 @@ TEST_F(DeviceSuite, SettingsReadBackAndAWriteReachTheBoard) {
     const auto request = protocol::ReadSettingsRequestFrame(length);
     ASSERT_TRUE(request.has_value());
     std::vector<std::uint8_t> frame = *request;
+    // The controller's own load at start-up asked once already.
+    int before = 0;
+    board.WithModel([&](device::sim::SimulatedBoard& m) { before = m.ReadBackRequests(); });
     ASSERT_NE(platform.HidD_SetFeature(link.FeatureHandle, frame.data(), length), 0);
 
     std::vector<std::uint8_t> page(length, 0);
@@ -146,7 +149,7 @@ TEST_F(DeviceSuite, SettingsReadBackAndAWriteReachTheBoard) {
     EXPECT_EQ(encoder, 1);
     int requests = 0;
     board.WithModel([&](device::sim::SimulatedBoard& m) { requests = m.ReadBackRequests(); });
-    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(requests, before + 1);
 
     // Encoder 5 to "1:2": 00 EE 28 04, the whole frame.
     std::vector<std::uint8_t> write(length, 0);
@@ -154,7 +157,7 @@ TEST_F(DeviceSuite, SettingsReadBackAndAWriteReachTheBoard) {
     ASSERT_NE(platform.HidD_SetFeature(link.FeatureHandle, write.data(), length), 0);
     board.WithModel([](device::sim::SimulatedBoard& m) {
         EXPECT_EQ(m.EncoderMode(5), 4);
-        EXPECT_EQ(m.SettingWrites(), 1);
+        EXPECT_EQ(m.SettingWrites(), 1);  // the load wrote nothing
     });
     controller.Shutdown();
 }
