@@ -5,6 +5,8 @@
 
 #include "Guest.h"
 #include "UhidBoard.h"
+#include "cli/Cli.h"
+#include "device/BoardLock.h"
 #include "device/linux/HidrawPlatform.h"
 #include "ui/Controls.h"
 #include "ui/frmMain.h"
@@ -14,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace zaprix::vmtest {
@@ -33,7 +39,7 @@ protected:
         });
         ASSERT_TRUE(board.Create());
         ASSERT_TRUE(WaitUntil([&] { return HidrawNodeOf(serial).has_value(); }, 20s)) << "no hidraw node";
-        window = std::make_unique<ui::frmMain>(platform);
+        window = std::make_unique<ui::frmMain>(platform, locks.get());
         window->Form_Load();
     }
     void TearDown() override {
@@ -70,8 +76,39 @@ protected:
     const std::string serial = "ZX-WIN-0007";
     UhidBoard board{UhidIdentity{.serial = serial}};
     device::linux_hid::HidrawPlatform platform;
+    std::unique_ptr<device::BoardLocks> locks = device::MakeSystemBoardLocks();
     std::unique_ptr<ui::frmMain> window;
 };
+
+// zaprix sets invert.B3 while the window is open; the window's next invert click keeps
+// it, and the window then shows it.
+TEST_F(WindowSuite, AnInvertClickKeepsWhatTheCommandLineSetMeanwhile) {
+    ASSERT_TRUE(window->Link().SettingsLoaded);
+    ASSERT_FALSE(Box("Check1_2")->isChecked());
+    const pid_t command = ::fork();
+    if (command == 0) {
+        device::linux_hid::HidrawPlatform own;
+        const auto ownLocks = device::MakeSystemBoardLocks();
+        cli::Environment environment(own);
+        environment.locks = ownLocks.get();
+        std::ostringstream out, err;
+        ::_exit(cli::Run({"set", "invert.B3=on"}, environment, out, err));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(command, &status, 0), command);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    Box("Check1_0")->click();
+    board.WithModel([](device::sim::SimulatedBoard& m) {
+        EXPECT_TRUE(m.Inverted(1));
+        EXPECT_TRUE(m.Inverted(3));
+        EXPECT_TRUE(m.Inverted(10));
+    });
+    EXPECT_TRUE(Box("Check1_0")->isChecked());
+    EXPECT_TRUE(Box("Check1_2")->isChecked());
+    EXPECT_TRUE(Box("Check1_9")->isChecked());
+}
 
 TEST_F(WindowSuite, PanelTilesAndReconnectionOnTheRealWindow) {
     ui::DropDownList* serNo = List("SerNo");
