@@ -65,8 +65,16 @@ void ReadDevicePath(HidPlatform& platform, HidLink& link) {
     }
 }
 
-void EnumerationPass(HidPlatform& platform, HidLink& link,
-                     const std::function<BoardAction(const std::string& serial)>& onBoard) {
+namespace {
+
+// Whether the survey reads the path of an interface the platform lets go unopened:
+// the command line shows it, the window's pass never asks for it.
+enum class SkippedPaths { Unread, Read };
+
+// The walk both the window and the command line stand on. onFinding is told of every
+// interface examined; its Connect is taken only for a board whose serial was read.
+void Walk(HidPlatform& platform, HidLink& link, SkippedPaths skippedPaths,
+          const std::function<BoardAction(const InterfaceFinding&)>& onFinding) {
     ClassGuid hidGuid;
     PassSetup(platform, link, hidGuid);
 
@@ -84,33 +92,58 @@ void EnumerationPass(HidPlatform& platform, HidLink& link,
             link.EnumerationEnded = true;
             break;
         }
+        InterfaceFinding finding;
         if (const auto known = platform.KnownInterfaceOf(link.DeviceInfoSet, link.InterfaceData);
             known && !MayBeBoard(*known)) {
+            finding.knownSkipped = true;
+            finding.vendorId = known->VendorID;
+            finding.productId = known->ProductID;
+            finding.tagged = known->Tagged;
+            if (skippedPaths == SkippedPaths::Read) {
+                ReadDevicePath(platform, link);
+                finding.path = link.DevicePath;
+            }
+            (void)onFinding(finding);
             continue;
         }
 
         ReadDevicePath(platform, link);
+        finding.path = link.DevicePath;
         link.FeatureHandle =
             platform.CreateFileA(link.DevicePath, Access::GenericRead | Access::GenericWrite,
                                  Share::Read | Share::Write, &link.SecurityAttributes, Disposition::OpenExisting,
                                  FileFlags::None);
+        finding.opened = link.FeatureHandle != InvalidHandle;
+        if (!finding.opened) {
+            finding.openErrorCode = platform.GetLastError();
+            finding.openError = platform.LastErrorText();
+        }
 
+        // A handle that did not open is still asked, and fails: the window's pass has
+        // always gone this way, and its order of calls is kept.
         link.Attributes = HidAttributes{};
         link.Attributes.Size = AttributesRecordSize;
         if (platform.HidD_GetAttributes(link.FeatureHandle, link.Attributes) == 0) {
             CloseFeatureHandle(platform, link);
+            (void)onFinding(finding);
             continue;
         }
+        finding.attributesRead = true;
+        finding.vendorId = link.Attributes.VendorID;
+        finding.productId = link.Attributes.ProductID;
+        finding.versionNumber = link.Attributes.VersionNumber;
 
-        bool tagged = false;
         if (link.Attributes.VendorID == BoardVendorId) {
             tagBuffer.fill(0);
             link.LastResult = platform.HidD_GetIndexedString(link.FeatureHandle, ModelTagStringIndex,
                                                              tagBuffer.data(), StringQueryLength);
-            tagged = link.LastResult != 0 && IsModelTag(tagBuffer);
+            finding.tagged = link.LastResult != 0 && IsModelTag(tagBuffer);
+            if (link.LastResult == 0) finding.tagError = platform.LastErrorText();
         }
-        if (!MatchesBoard(link.Attributes.VendorID, link.Attributes.ProductID, tagged)) {
+        finding.board = MatchesBoard(finding.vendorId, finding.productId, finding.tagged.value_or(false));
+        if (!finding.board) {
             CloseFeatureHandle(platform, link);
+            (void)onFinding(finding);
             continue;
         }
 
@@ -119,10 +152,12 @@ void EnumerationPass(HidPlatform& platform, HidLink& link,
                                                                StringQueryLength);
         if (link.LastResult == 0) {
             CloseFeatureHandle(platform, link);
+            (void)onFinding(finding);
             continue;
         }
+        finding.serial = protocol::DeviceText(serialBuffer);
 
-        if (onBoard(protocol::DeviceText(serialBuffer)) == BoardAction::Connect) {
+        if (onFinding(finding) == BoardAction::Connect) {
             link.Connected = true;
         } else {
             CloseFeatureHandle(platform, link);
@@ -133,16 +168,59 @@ void EnumerationPass(HidPlatform& platform, HidLink& link,
     link.DeviceInfoSet = InvalidHandle;
 }
 
-bool ConnectBoard(HidPlatform& platform, HidLink& link, const std::string& selected) {
+}  // namespace
+
+void EnumerationPass(HidPlatform& platform, HidLink& link,
+                     const std::function<BoardAction(const InterfaceFinding& board)>& onBoard) {
+    Walk(platform, link, SkippedPaths::Unread, [&onBoard](const InterfaceFinding& finding) {
+        return finding.board && finding.serial ? onBoard(finding) : BoardAction::Close;
+    });
+}
+
+std::vector<InterfaceFinding> SurveyInterfaces(HidPlatform& platform) {
+    std::vector<InterfaceFinding> survey;
+    HidLink pass;
+    Walk(platform, pass, SkippedPaths::Read, [&survey](const InterfaceFinding& finding) {
+        survey.push_back(finding);
+        return BoardAction::Close;
+    });
+    return survey;
+}
+
+std::vector<const InterfaceFinding*> Boards(const std::vector<InterfaceFinding>& survey) {
+    std::vector<const InterfaceFinding*> boards;
+    for (const auto& finding : survey) {
+        if (finding.board && finding.serial) boards.push_back(&finding);
+    }
+    return boards;
+}
+
+std::optional<std::size_t> DefaultBoardIndex(std::size_t boardsListed) {
+    if (boardsListed == 0) return std::nullopt;
+    return boardsListed - 1;
+}
+
+const InterfaceFinding* DefaultBoard(const std::vector<InterfaceFinding>& survey) {
+    const auto boards = Boards(survey);
+    const auto index = DefaultBoardIndex(boards.size());
+    return index ? boards[*index] : nullptr;
+}
+
+bool ConnectBoard(HidPlatform& platform, HidLink& link, const BoardChoice& choice) {
     link.Connected = false;
-    EnumerationPass(platform, link, [&selected](const std::string& serial) {
-        return serial == selected ? BoardAction::Connect : BoardAction::Close;
+    EnumerationPass(platform, link, [&choice](const InterfaceFinding& board) {
+        const bool chosen = *board.serial == choice.serial && (!choice.path || board.path == *choice.path);
+        return chosen ? BoardAction::Connect : BoardAction::Close;
     });
     if (!link.Connected) return false;
     QueryReportLengths(platform, link);
     OpenReadChannel(platform, link);
     InitReadEvent(platform, link);
     return true;
+}
+
+bool ConnectBoard(HidPlatform& platform, HidLink& link, const std::string& serial) {
+    return ConnectBoard(platform, link, BoardChoice{serial, std::nullopt});
 }
 
 void QueryReportLengths(HidPlatform& platform, HidLink& link) {
