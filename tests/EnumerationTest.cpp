@@ -201,6 +201,7 @@ TEST(Enumeration, SurveyTellsHowFarEachInterfaceGot) {
     }
     EXPECT_EQ(survey[0].vendorId, platform.Interface(mouse).vendorId);
     EXPECT_EQ(survey[4].versionNumber, platform.Interface(good).versionNumber);
+    EXPECT_EQ(survey[1].openErrorCode, ErrorCode::AccessDenied);
     ExpectCleanBooks(platform, 0);
 
     EXPECT_EQ(Boards(survey).size(), 1u);

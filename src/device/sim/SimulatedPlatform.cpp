@@ -1,5 +1,7 @@
 #include "device/sim/SimulatedPlatform.h"
 
+#include "device/ErrorText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,7 +14,6 @@ constexpr ClassGuid HidClass{{0xB2, 0x55, 0x1E, 0x4D, 0x6F, 0xF1, 0xCF, 0x11, 0x
                               0x00, 0x30}};
 
 constexpr const char* InjectedError = "failed on command";
-constexpr const char* PermissionDenied = "Permission denied";
 
 std::uint32_t CopyString(const std::u16string& text, void* buffer, std::uint32_t bufferLength) {
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -124,15 +125,11 @@ void SimulatedPlatform::ClearFailures() {
 }
 
 bool SimulatedPlatform::ShouldFail(Op op, DeviceId device) {
-    if (std::find(failingCalls_.begin(), failingCalls_.end(), sequence_) != failingCalls_.end()) {
-        lastErrorText_ = InjectedError;
-        return true;
-    }
+    if (std::find(failingCalls_.begin(), failingCalls_.end(), sequence_) != failingCalls_.end()) return true;
     for (auto& rule : rules_) {
         if (rule.op != op || rule.remaining == 0) continue;
         if (rule.device != NoDevice && rule.device != device) continue;
         if (rule.remaining > 0) --rule.remaining;
-        lastErrorText_ = InjectedError;
         return true;
     }
     return false;
@@ -161,6 +158,7 @@ void SimulatedPlatform::ClearCalls() {
 
 CallRecord& SimulatedPlatform::Record(Op op, Handle handle, DeviceId device) {
     ++sequence_;
+    lastError_ = ErrorCode::None;
     lastErrorText_.clear();
     CallRecord record;
     record.sequence = sequence_;
@@ -173,6 +171,31 @@ CallRecord& SimulatedPlatform::Record(Op op, Handle handle, DeviceId device) {
     }
     calls_.push_back(std::move(record));
     return calls_.back();
+}
+
+Result SimulatedPlatform::Fail(std::uint32_t code) {
+    lastError_ = code;
+    lastErrorText_ = ErrorCodeText(code);
+    return 0;
+}
+
+// The one place a call fails on command: after the checks a real system makes of the
+// caller's arguments, before the call does anything.
+// A call on a handle that found no device: gone with its interface, or no live file
+// handle of ours at all.
+Result SimulatedPlatform::FailOn(Handle handle) {
+    const auto it = handles_.find(handle);
+    const bool unplugged = it != handles_.end() && it->second.open && it->second.kind == Kind::File &&
+                           !devices_.at(static_cast<std::size_t>(it->second.device)).plugged;
+    return Fail(unplugged ? ErrorCode::DeviceNotConnected : ErrorCode::InvalidHandle);
+}
+
+bool SimulatedPlatform::Injected(CallRecord& call) {
+    if (!ShouldFail(call.op, call.device)) return false;
+    call.injected = true;
+    lastError_ = ErrorCode::GeneralFailure;
+    lastErrorText_ = InjectedError;
+    return true;
 }
 
 // --- the books ---
@@ -262,11 +285,11 @@ void SimulatedPlatform::HidD_GetHidGuid(ClassGuid& hidGuid) {
 Handle SimulatedPlatform::SetupDiGetClassDevsA(const ClassGuid& classGuid, std::uint32_t flags) {
     auto& call = Record(Op::SetupDiGetClassDevsA, InvalidHandle, NoDevice);
     call.flags = flags;
-    if (ShouldFail(Op::SetupDiGetClassDevsA, NoDevice)) {
-        call.injected = true;
+    if (Injected(call)) return InvalidHandle;
+    if (!(classGuid == HidClass) || flags != (Digcf::Present | Digcf::DeviceInterface)) {
+        (void)Fail(ErrorCode::InvalidParameter);
         return InvalidHandle;
     }
-    if (!(classGuid == HidClass) || flags != (Digcf::Present | Digcf::DeviceInterface)) return InvalidHandle;
     HandleEntry set;
     set.kind = Kind::Set;
     for (std::size_t i = 0; i < devices_.size(); ++i) {
@@ -282,23 +305,21 @@ Result SimulatedPlatform::SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, cons
                                                       std::uint32_t memberIndex, InterfaceRecord& interfaceData) {
     auto& call = Record(Op::SetupDiEnumDeviceInterfaces, deviceInfoSet, NoDevice);
     call.length = memberIndex;
-    if (deviceInfoSet == InvalidHandle) return 0;
+    if (deviceInfoSet == InvalidHandle) return Fail(ErrorCode::InvalidHandle);
     const auto it = handles_.find(deviceInfoSet);
     if (it == handles_.end() || it->second.kind != Kind::Set || !it->second.open) {
         ++(it == handles_.end() || it->second.kind != Kind::Set ? unknownHandleUses_ : usesAfterClose_);
-        return 0;
+        return Fail(ErrorCode::InvalidHandle);
     }
     if (interfaceData.cbSize != InterfaceRecordSize()) {
         ++recordSizeErrors_;
-        return 0;
+        return Fail(ErrorCode::InvalidParameter);
     }
-    if (memberIndex >= it->second.snapshot.size()) return 0;
+    // The end of the list: the system's ERROR_NO_MORE_ITEMS.
+    if (memberIndex >= it->second.snapshot.size()) return Fail(ErrorCode::NoMoreItems);
     const DeviceId device = it->second.snapshot[memberIndex];
     call.device = device;
-    if (ShouldFail(Op::SetupDiEnumDeviceInterfaces, device)) {
-        call.injected = true;
-        return 0;
-    }
+    if (Injected(call)) return 0;
     interfaceData.InterfaceClassGuid = classGuid;
     interfaceData.Flags = 1;  // SPINT_ACTIVE
     interfaceData.Reserved = static_cast<std::uintptr_t>(device) + 1;
@@ -314,46 +335,41 @@ Result SimulatedPlatform::SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet,
     const auto it = handles_.find(deviceInfoSet);
     if (it == handles_.end() || it->second.kind != Kind::Set || !it->second.open) {
         if (deviceInfoSet != InvalidHandle) ++unknownHandleUses_;
-        return 0;
+        return Fail(ErrorCode::InvalidHandle);
     }
-    if (device < 0 || static_cast<std::size_t>(device) >= devices_.size()) return 0;
-    if (ShouldFail(Op::SetupDiGetDeviceInterfaceDetailA, device)) {
-        call.injected = true;
-        return 0;
-    }
+    if (device < 0 || static_cast<std::size_t>(device) >= devices_.size()) return Fail(ErrorCode::InvalidParameter);
+    if (Injected(call)) return 0;
     const std::string& path = devices_[static_cast<std::size_t>(device)].path;
     // The 32-bit record: the size field, then the path and its NUL.
     const auto needed = static_cast<std::uint32_t>(4 + path.size() + 1);
     if (requiredSize != nullptr) *requiredSize = needed;
-    if (detail == nullptr) return 0;  // the size query always "fails" with the size
+    // The size query always "fails" with the size, as the system's does.
+    if (detail == nullptr) return Fail(ErrorCode::InsufficientBuffer);
     std::uint32_t sizeField = 0;
     if (detailSize >= 4) std::memcpy(&sizeField, detail, 4);
     if (sizeField != DetailRecordSize()) {
         ++recordSizeErrors_;
-        return 0;
+        return Fail(ErrorCode::InvalidParameter);
     }
-    if (detailSize < needed) return 0;
+    if (detailSize < needed) return Fail(ErrorCode::InsufficientBuffer);
     std::memcpy(detail + 4, path.c_str(), path.size() + 1);
     return call.result = 1;
 }
 
 Result SimulatedPlatform::SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) {
     auto& call = Record(Op::SetupDiDestroyDeviceInfoList, deviceInfoSet, NoDevice);
-    if (deviceInfoSet == InvalidHandle) return 0;
+    if (deviceInfoSet == InvalidHandle) return Fail(ErrorCode::InvalidHandle);
     const auto it = handles_.find(deviceInfoSet);
     if (it == handles_.end() || it->second.kind != Kind::Set) {
         ++unknownHandleUses_;
-        return 0;
+        return Fail(ErrorCode::InvalidHandle);
     }
     if (!it->second.open) {
         ++doubleCloses_;
-        return 0;
+        return Fail(ErrorCode::InvalidHandle);
     }
     Retire(it->first);  // destroyed even when told to fail: it is gone either way
-    if (ShouldFail(Op::SetupDiDestroyDeviceInfoList, NoDevice)) {
-        call.injected = true;
-        return 0;
-    }
+    if (Injected(call)) return 0;
     return call.result = 1;
 }
 
@@ -364,23 +380,25 @@ Handle SimulatedPlatform::CreateFileA(const std::string& path, std::uint32_t des
     const DeviceId device = found == byPath_.end() ? NoDevice : found->second;
     auto& call = Record(Op::CreateFileA, InvalidHandle, device);
     call.flags = flags;
-    if (device == NoDevice || !devices_[static_cast<std::size_t>(device)].plugged) return InvalidHandle;
+    if (device == NoDevice || !devices_[static_cast<std::size_t>(device)].plugged) {
+        (void)Fail(ErrorCode::FileNotFound);
+        return InvalidHandle;
+    }
     if (security != nullptr && security->nLength != SecurityRecordSize()) {
         ++recordSizeErrors_;
+        (void)Fail(ErrorCode::InvalidParameter);
         return InvalidHandle;
     }
     if (desiredAccess != (Access::GenericRead | Access::GenericWrite) || shareMode != (Share::Read | Share::Write) ||
         creationDisposition != Disposition::OpenExisting) {
+        (void)Fail(ErrorCode::InvalidParameter);
         return InvalidHandle;
     }
     if (!devices_[static_cast<std::size_t>(device)].desc.node.userMayOpen) {
-        lastErrorText_ = PermissionDenied;
+        (void)Fail(ErrorCode::AccessDenied);
         return InvalidHandle;
     }
-    if (ShouldFail(Op::CreateFileA, device)) {
-        call.injected = true;
-        return InvalidHandle;
-    }
+    if (Injected(call)) return InvalidHandle;
     HandleEntry entry;
     entry.kind = Kind::File;
     entry.device = device;
@@ -392,37 +410,31 @@ Handle SimulatedPlatform::CreateFileA(const std::string& path, std::uint32_t des
 
 Result SimulatedPlatform::CloseHandle(Handle handle) {
     auto& call = Record(Op::CloseHandle, handle, DeviceOf(handle));
-    if (handle == InvalidHandle) return 0;
+    if (handle == InvalidHandle) return Fail(ErrorCode::InvalidHandle);
     const auto it = handles_.find(handle);
     if (it == handles_.end() || it->second.kind == Kind::Set) {
         ++unknownHandleUses_;
-        return 0;
+        return Fail(ErrorCode::InvalidHandle);
     }
     if (!it->second.open) {
         ++doubleCloses_;
-        return 0;
+        return Fail(ErrorCode::InvalidHandle);
     }
     // A close told to fail still closes: the caller cannot retry it, and the books
     // must not show a leak that did not happen.
     Retire(it->first);
-    if (ShouldFail(Op::CloseHandle, it->second.device)) {
-        call.injected = true;
-        return 0;
-    }
+    if (Injected(call)) return 0;
     return call.result = 1;
 }
 
 Result SimulatedPlatform::HidD_GetAttributes(Handle handle, HidAttributes& attributes) {
     auto& call = Record(Op::HidD_GetAttributes, handle, DeviceOf(handle));
     Device* device = DeviceFor(handle);
-    if (device == nullptr) return 0;
-    if (ShouldFail(Op::HidD_GetAttributes, call.device)) {
-        call.injected = true;
-        return 0;
-    }
+    if (device == nullptr) return FailOn(handle);
+    if (Injected(call)) return 0;
     if (attributes.Size != 12) {
         ++recordSizeErrors_;
-        return 0;
+        return Fail(ErrorCode::InvalidParameter);
     }
     attributes.VendorID = device->desc.vendorId;
     attributes.ProductID = device->desc.productId;
@@ -435,13 +447,10 @@ Result SimulatedPlatform::StringQuery(Op op, Handle handle, const std::optional<
     auto& call = Record(op, handle, DeviceOf(handle));
     call.length = bufferLength;
     Device* device = DeviceFor(handle);
-    if (device == nullptr) return 0;
-    if (ShouldFail(op, call.device)) {
-        call.injected = true;
-        return 0;
-    }
+    if (device == nullptr) return FailOn(handle);
+    if (Injected(call)) return 0;
     const auto& text = device->desc.*field;
-    if (!text) return 0;
+    if (!text) return Fail(ErrorCode::NotFound);
     CopyString(*text, buffer, bufferLength);
     return call.result = 1;
 }
@@ -450,15 +459,14 @@ Result SimulatedPlatform::HidD_GetIndexedString(Handle device, std::uint32_t str
                                                 std::uint32_t bufferLength) {
     if (stringIndex != 42) {
         Record(Op::HidD_GetIndexedString, device, DeviceOf(device)).length = bufferLength;
-        return 0;
+        return Fail(ErrorCode::NotFound);
     }
     const DeviceId id = DeviceOf(device);
     if (id != NoDevice && IsOpen(device)) {
         const auto& usbNode = devices_.at(static_cast<std::size_t>(id)).desc.usbNode;
         if (usbNode && !usbNode->userMayOpen) {
             Record(Op::HidD_GetIndexedString, device, id).length = bufferLength;
-            lastErrorText_ = PermissionDenied;
-            return 0;
+            return Fail(ErrorCode::AccessDenied);
         }
     }
     return StringQuery(Op::HidD_GetIndexedString, device, &SimInterface::indexedString42, buffer, bufferLength);
@@ -479,11 +487,8 @@ Result SimulatedPlatform::HidD_GetProductString(Handle device, void* buffer, std
 Result SimulatedPlatform::HidD_GetPreparsedData(Handle handle, PreparsedHandle& preparsed) {
     auto& call = Record(Op::HidD_GetPreparsedData, handle, DeviceOf(handle));
     Device* device = DeviceFor(handle);
-    if (device == nullptr) return 0;
-    if (ShouldFail(Op::HidD_GetPreparsedData, call.device)) {
-        call.injected = true;
-        return 0;
-    }
+    if (device == nullptr) return FailOn(handle);
+    if (Injected(call)) return 0;
     // The preparsed data remembers its device's lengths, as the real one does.
     preparsed = nextPreparsed_;
     nextPreparsed_ += 0x100 + static_cast<PreparsedHandle>(call.device);
@@ -498,12 +503,9 @@ Result SimulatedPlatform::HidP_GetCaps(PreparsedHandle preparsed, HidCaps& caps)
     const auto it = preparsed_.find(preparsed);
     if (it == preparsed_.end() || !it->second) {
         ++preparsedMisuses_;
-        return 0;
+        return Fail(ErrorCode::InvalidParameter);
     }
-    if (ShouldFail(Op::HidP_GetCaps, call.device)) {
-        call.injected = true;
-        return 0;
-    }
+    if (Injected(call)) return 0;
     const SimInterface& desc = devices_.at(static_cast<std::size_t>(call.device)).desc;
     caps = HidCaps{};
     caps.Usage = 0x05;  // game pad
@@ -520,14 +522,11 @@ Result SimulatedPlatform::HidD_FreePreparsedData(PreparsedHandle preparsed) {
     const auto it = preparsed_.find(preparsed);
     if (it == preparsed_.end() || !it->second) {
         ++preparsedMisuses_;
-        return 0;
+        return Fail(ErrorCode::InvalidParameter);
     }
     preparsed_.erase(it);  // a later use of it counts as misuse all the same
     preparsedDevice_.erase(preparsed);
-    if (ShouldFail(Op::HidD_FreePreparsedData, call.device)) {
-        call.injected = true;
-        return 0;
-    }
+    if (Injected(call)) return 0;
     return call.result = 1;
 }
 
@@ -537,12 +536,10 @@ Handle SimulatedPlatform::CreateEventA(const SecurityRecord* security, bool manu
     call.flags = (manualReset ? 1u : 0u) | (initialState ? 2u : 0u);
     if (security != nullptr && security->nLength != SecurityRecordSize()) {
         ++recordSizeErrors_;
+        (void)Fail(ErrorCode::InvalidParameter);
         return InvalidHandle;
     }
-    if (ShouldFail(Op::CreateEventA, NoDevice)) {
-        call.injected = true;
-        return InvalidHandle;
-    }
+    if (Injected(call)) return InvalidHandle;
     (void)name;
     HandleEntry entry;
     entry.kind = Kind::Event;
@@ -557,29 +554,28 @@ Result SimulatedPlatform::HidD_SetFeature(Handle handle, void* report, std::uint
     const auto* bytes = static_cast<const std::uint8_t*>(report);
     call.data.assign(bytes, bytes + reportLength);
     Device* device = DeviceFor(handle);
-    if (device == nullptr) return 0;
-    if (ShouldFail(Op::HidD_SetFeature, call.device)) {
-        call.injected = true;
-        return 0;
-    }
+    if (device == nullptr) return FailOn(handle);
+    if (Injected(call)) return 0;
     // The HID class driver takes reports of exactly the device's feature length.
-    if (!device->desc.board || reportLength == 0 || reportLength != device->desc.featureReportByteLength) return 0;
-    return call.result = device->desc.board->SetFeature(call.data) ? 1 : 0;
+    if (!device->desc.board || reportLength == 0 || reportLength != device->desc.featureReportByteLength) {
+        return Fail(ErrorCode::InvalidParameter);
+    }
+    if (!device->desc.board->SetFeature(call.data)) return Fail(ErrorCode::GeneralFailure);
+    return call.result = 1;
 }
 
 Result SimulatedPlatform::HidD_GetFeature(Handle handle, void* report, std::uint32_t reportLength) {
     auto& call = Record(Op::HidD_GetFeature, handle, DeviceOf(handle));
     call.length = reportLength;
     Device* device = DeviceFor(handle);
-    if (device == nullptr) return 0;
-    if (ShouldFail(Op::HidD_GetFeature, call.device)) {
-        call.injected = true;
-        return 0;
+    if (device == nullptr) return FailOn(handle);
+    if (Injected(call)) return 0;
+    if (!device->desc.board || reportLength == 0 || reportLength != device->desc.featureReportByteLength) {
+        return Fail(ErrorCode::InvalidParameter);
     }
-    if (!device->desc.board || reportLength == 0 || reportLength != device->desc.featureReportByteLength) return 0;
     const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(report), reportLength);
     const std::size_t answered = device->desc.board->GetFeature(out);
-    if (answered == 0) return 0;
+    if (answered == 0) return Fail(ErrorCode::GeneralFailure);
     // What the board did not send is zero, not what the buffer held before.
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(answered), out.end(), 0);
     call.data.assign(out.begin(), out.end());
@@ -592,28 +588,13 @@ Result SimulatedPlatform::ReadFile(Handle handle, void* buffer, std::uint32_t by
     call.length = bytesToRead;
     (void)overlapped;
     Device* device = DeviceFor(handle);
-    if (device == nullptr) {
-        const auto it = handles_.find(handle);
-        const bool unplugged = it != handles_.end() && it->second.open && it->second.kind == Kind::File &&
-                               !devices_.at(static_cast<std::size_t>(it->second.device)).plugged;
-        lastError_ = unplugged ? ErrorCode::DeviceNotConnected : ErrorCode::InvalidHandle;
-        return 0;
-    }
-    if (ShouldFail(Op::ReadFile, call.device)) {
-        call.injected = true;
-        lastError_ = ErrorCode::GeneralFailure;
-        return 0;
-    }
-    lastError_ = ErrorCode::GeneralFailure;
-    if (!device->desc.board) return 0;
+    if (device == nullptr) return FailOn(handle);
+    if (Injected(call)) return 0;
+    if (!device->desc.board) return Fail(ErrorCode::GeneralFailure);
     const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(buffer), bytesToRead);
     const std::size_t delivered = device->desc.board->ReadInput(out, device->desc.inputReportByteLength);
-    if (delivered == 0) {
-        // Nothing queued, or no report that fits: the read is left pending.
-        lastError_ = ErrorCode::IoPending;
-        return 0;
-    }
-    lastError_ = ErrorCode::None;
+    // Nothing queued, or no report that fits: the read is left pending.
+    if (delivered == 0) return Fail(ErrorCode::IoPending);
     if (bytesRead != nullptr) *bytesRead = static_cast<std::uint32_t>(delivered);
     call.data.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(delivered));
     return call.result = 1;

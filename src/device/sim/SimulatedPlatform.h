@@ -187,7 +187,7 @@ public:
     bool DeviceNotifications() const override { return notifications_; }
     std::uint64_t DeviceChanges() override { return notifications_ ? changes_ : 0; }
     // "Permission denied" for a node the user may not open, "failed on command" for
-    // an injected failure, empty otherwise.
+    // an injected failure, the simulated system's words for any other failure.
     std::string LastErrorText() const override { return lastErrorText_; }
 
 private:
@@ -212,6 +212,11 @@ private:
 
     CallRecord& Record(Op op, Handle handle, DeviceId device);
     bool ShouldFail(Op op, DeviceId device);
+    // Records the failure of the call under way, with the simulated system's words.
+    Result Fail(std::uint32_t code);
+    Result FailOn(Handle handle);
+    // The call fails on command: marks it and records the error.
+    bool Injected(CallRecord& call);
     Handle NewHandle(HandleEntry entry);
     void Retire(Handle handle);
     // The open file handle's device, or nullptr after counting the misuse.
