@@ -32,8 +32,9 @@ bool MayBeBoard(const KnownInterface& known) {
     return known.Tagged.value_or(true) || InProductRanges(known.ProductID);
 }
 
+// A close that fails leaves nothing to do: the handle is forgotten either way.
 void CloseFeatureHandle(HidPlatform& platform, HidLink& link) {
-    link.LastResult = platform.CloseHandle(link.FeatureHandle);
+    (void)platform.CloseHandle(link.FeatureHandle);
     link.FeatureHandle = InvalidHandle;
 }
 
@@ -42,8 +43,7 @@ void CloseFeatureHandle(HidPlatform& platform, HidLink& link) {
 // Neither detail result is tested: a path that could not be read makes the open fail.
 void ReadDevicePath(HidPlatform& platform, HidLink& link) {
     std::uint32_t required = 0;
-    link.LastResult =
-        platform.SetupDiGetDeviceInterfaceDetailA(link.DeviceInfoSet, link.InterfaceData, nullptr, 0, &required);
+    (void)platform.SetupDiGetDeviceInterfaceDetailA(link.DeviceInfoSet, link.InterfaceData, nullptr, 0, &required);
     link.DetailLength = static_cast<std::int32_t>(std::min<std::uint32_t>(required, MaxDetailLength));
 
     // The buffer holds at least the record the size field announces, whatever the
@@ -55,9 +55,8 @@ void ReadDevicePath(HidPlatform& platform, HidLink& link) {
     link.DetailBuffer.assign(bufferLength, 0);
     HidPlatform::RtlMoveMemory(link.DetailBuffer.data(), &sizeField, 4);
 
-    link.LastResult = platform.SetupDiGetDeviceInterfaceDetailA(
-        link.DeviceInfoSet, link.InterfaceData, link.DetailBuffer.data(),
-        static_cast<std::uint32_t>(bufferLength - 1), &required);
+    (void)platform.SetupDiGetDeviceInterfaceDetailA(link.DeviceInfoSet, link.InterfaceData, link.DetailBuffer.data(),
+                                                    static_cast<std::uint32_t>(bufferLength - 1), &required);
 
     link.DevicePath.clear();
     for (std::size_t i = 4; i < link.DetailBuffer.size() && link.DetailBuffer[i] != 0; ++i) {
@@ -86,9 +85,7 @@ void Walk(HidPlatform& platform, HidLink& link, SkippedPaths skippedPaths,
     for (std::uint32_t memberIndex = 0; !link.EnumerationEnded && !link.Connected; ++memberIndex) {
         link.InterfaceData = InterfaceRecord{};
         link.InterfaceData.cbSize = platform.InterfaceRecordSize();
-        link.LastResult =
-            platform.SetupDiEnumDeviceInterfaces(link.DeviceInfoSet, hidGuid, memberIndex, link.InterfaceData);
-        if (link.LastResult == 0) {
+        if (platform.SetupDiEnumDeviceInterfaces(link.DeviceInfoSet, hidGuid, memberIndex, link.InterfaceData) == 0) {
             link.EnumerationEnded = true;
             break;
         }
@@ -135,10 +132,10 @@ void Walk(HidPlatform& platform, HidLink& link, SkippedPaths skippedPaths,
 
         if (link.Attributes.VendorID == BoardVendorId) {
             tagBuffer.fill(0);
-            link.LastResult = platform.HidD_GetIndexedString(link.FeatureHandle, ModelTagStringIndex,
-                                                             tagBuffer.data(), StringQueryLength);
-            finding.tagged = link.LastResult != 0 && IsModelTag(tagBuffer);
-            if (link.LastResult == 0) finding.tagError = platform.LastErrorText();
+            const bool answered = platform.HidD_GetIndexedString(link.FeatureHandle, ModelTagStringIndex,
+                                                                 tagBuffer.data(), StringQueryLength) != 0;
+            finding.tagged = answered && IsModelTag(tagBuffer);
+            if (!answered) finding.tagError = platform.LastErrorText();
         }
         finding.board = MatchesBoard(finding.vendorId, finding.productId, finding.tagged.value_or(false));
         if (!finding.board) {
@@ -148,9 +145,7 @@ void Walk(HidPlatform& platform, HidLink& link, SkippedPaths skippedPaths,
         }
 
         serialBuffer.fill(0);
-        link.LastResult = platform.HidD_GetSerialNumberString(link.FeatureHandle, serialBuffer.data(),
-                                                               StringQueryLength);
-        if (link.LastResult == 0) {
+        if (platform.HidD_GetSerialNumberString(link.FeatureHandle, serialBuffer.data(), StringQueryLength) == 0) {
             CloseFeatureHandle(platform, link);
             (void)onFinding(finding);
             continue;
@@ -164,7 +159,7 @@ void Walk(HidPlatform& platform, HidLink& link, SkippedPaths skippedPaths,
         }
     }
 
-    link.LastResult = platform.SetupDiDestroyDeviceInfoList(link.DeviceInfoSet);
+    (void)platform.SetupDiDestroyDeviceInfoList(link.DeviceInfoSet);
     link.DeviceInfoSet = InvalidHandle;
 }
 
@@ -227,15 +222,14 @@ void QueryReportLengths(HidPlatform& platform, HidLink& link) {
     // Without preparsed data there is nothing to ask the capabilities of: the lengths
     // become 0 rather than stay those of the board connected before.
     link.Capabilities = HidCaps{};
-    link.LastResult = platform.HidD_GetPreparsedData(link.FeatureHandle, link.PreparsedData);
-    if (link.LastResult == 0) {
+    if (platform.HidD_GetPreparsedData(link.FeatureHandle, link.PreparsedData) == 0) {
         link.PreparsedData = NoPreparsedData;
         return;
     }
     HidCaps caps;
-    link.LastResult = platform.HidP_GetCaps(link.PreparsedData, caps);
-    if (link.LastResult != 0) link.Capabilities = caps;
-    link.LastResult = platform.HidD_FreePreparsedData(link.PreparsedData);
+    if (platform.HidP_GetCaps(link.PreparsedData, caps) != 0) link.Capabilities = caps;
+    // Freed whatever the capabilities gave; a failed free leaves nothing to retry.
+    (void)platform.HidD_FreePreparsedData(link.PreparsedData);
     link.PreparsedData = NoPreparsedData;
 }
 
