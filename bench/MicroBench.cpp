@@ -117,7 +117,7 @@ void BM_ScanPass(benchmark::State& state) {
     int boards = 0;
     for (auto _ : state) {
         zaprix::device::HidLink link;
-        zaprix::device::EnumerationPass(platform, link, [&](const std::string&) {
+        zaprix::device::EnumerationPass(platform, link, [&](const zaprix::device::InterfaceFinding&) {
             ++boards;
             return zaprix::device::BoardAction::Close;
         });

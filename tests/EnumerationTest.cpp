@@ -10,6 +10,7 @@
 namespace zaprix::device {
 namespace {
 
+using sim::DeviceId;
 using sim::MakeBoard;
 using sim::Op;
 using sim::SimInterface;
@@ -17,8 +18,8 @@ using sim::SimulatedPlatform;
 
 std::vector<std::string> ListBoards(SimulatedPlatform& platform, HidLink& link) {
     std::vector<std::string> serials;
-    EnumerationPass(platform, link, [&](const std::string& serial) {
-        serials.push_back(serial);
+    EnumerationPass(platform, link, [&](const InterfaceFinding& board) {
+        serials.push_back(*board.serial);
         return BoardAction::Close;
     });
     return serials;
@@ -146,6 +147,103 @@ TEST(Enumeration, ListsInEnumerationOrderAmongOtherDevicesAndClosesEverything) {
     EXPECT_TRUE(link.EnumerationEnded);
     EXPECT_EQ(platform.CountOf(Op::CreateFileA), 5u);
     EXPECT_EQ(platform.CountOf(Op::SetupDiDestroyDeviceInfoList), 1u);
+    ExpectCleanBooks(platform, 0);
+}
+
+// The survey tells of every interface how far it got, and each one's error is its
+// own: an interface walked after a failed one never shows the earlier error.
+TEST(Enumeration, SurveyTellsHowFarEachInterfaceGot) {
+    SimulatedPlatform platform;
+    SimInterface locked = MakeBoard(u"LOCKED");
+    locked.node.userMayOpen = false;
+    SimInterface tagDenied = MakeBoard(u"NOTAG");
+    tagDenied.productId = 1;
+    tagDenied.usbNode = sim::SimNode{};
+    tagDenied.usbNode->userMayOpen = false;
+    const auto mouse = platform.Plug(sim::MakeMouse());
+    const auto lockedId = platform.Plug(locked);
+    const auto tagDeniedId = platform.Plug(tagDenied);
+    const auto noSerial = platform.Plug(MakeBoard(u"HIDDEN"));
+    platform.FailAlways(Op::HidD_GetSerialNumberString, noSerial);
+    const auto good = platform.Plug(MakeBoard(u"GOOD"));
+
+    const auto survey = SurveyInterfaces(platform);
+    ASSERT_EQ(survey.size(), 5u);
+    struct Expected {
+        DeviceId device;
+        bool opened;
+        const char* openError;
+        std::optional<bool> tagged;
+        bool tagErrorShown;
+        bool board;
+        std::optional<std::string> serial;
+    };
+    const std::vector<Expected> expected = {
+        {mouse, true, "", std::nullopt, false, false, std::nullopt},
+        {lockedId, false, "Permission denied", std::nullopt, false, false, std::nullopt},
+        {tagDeniedId, true, "", false, true, false, std::nullopt},
+        {noSerial, true, "", true, false, true, std::nullopt},
+        {good, true, "", true, false, true, "GOOD"},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& e = expected[i];
+        const auto& f = survey[i];
+        SCOPED_TRACE(platform.PathOf(e.device));
+        EXPECT_EQ(f.path, platform.PathOf(e.device));
+        EXPECT_FALSE(f.knownSkipped);
+        EXPECT_EQ(f.opened, e.opened);
+        EXPECT_EQ(f.openError, e.openError);
+        EXPECT_EQ(f.attributesRead, e.opened);
+        EXPECT_EQ(f.tagged, e.tagged);
+        EXPECT_EQ(!f.tagError.empty(), e.tagErrorShown);
+        EXPECT_EQ(f.board, e.board);
+        EXPECT_EQ(f.serial, e.serial);
+    }
+    EXPECT_EQ(survey[0].vendorId, platform.Interface(mouse).vendorId);
+    EXPECT_EQ(survey[4].versionNumber, platform.Interface(good).versionNumber);
+    EXPECT_EQ(survey[1].openErrorCode, ErrorCode::AccessDenied);
+    ExpectCleanBooks(platform, 0);
+
+    EXPECT_EQ(Boards(survey).size(), 1u);
+    ASSERT_NE(DefaultBoard(survey), nullptr);
+    EXPECT_EQ(DefaultBoard(survey)->serial, "GOOD");
+}
+
+// The board opened when none is named is the last one listed, as the window's list
+// ends up selected; with none listed there is none.
+TEST(Enumeration, DefaultBoardIsTheLastListed) {
+    EXPECT_EQ(DefaultBoardIndex(0), std::nullopt);
+    EXPECT_EQ(DefaultBoardIndex(1), 0u);
+    EXPECT_EQ(DefaultBoardIndex(3), 2u);
+    SimulatedPlatform platform;
+    EXPECT_EQ(DefaultBoard(SurveyInterfaces(platform)), nullptr);
+    platform.Plug(MakeBoard(u"FIRST"));
+    platform.Plug(sim::MakeMouse());
+    const auto last = platform.Plug(MakeBoard(u"LAST"));
+    platform.Plug(sim::MakeMouse());
+    const auto survey = SurveyInterfaces(platform);
+    ASSERT_NE(DefaultBoard(survey), nullptr);
+    EXPECT_EQ(DefaultBoard(survey)->path, platform.PathOf(last));
+}
+
+// Two boards with one serial: the path picks either, and a path that is not the
+// serial's board opens nothing.
+TEST(Enumeration, ConnectByPathPicksOneOfTwoWithTheSameSerial) {
+    SimulatedPlatform platform;
+    const auto first = platform.Plug(MakeBoard(u"SAME"));
+    const auto second = platform.Plug(MakeBoard(u"SAME"));
+    const auto other = platform.Plug(MakeBoard(u"OTHER"));
+    for (const DeviceId wanted : {first, second}) {
+        HidLink link;
+        ASSERT_TRUE(ConnectBoard(platform, link, BoardChoice{"SAME", platform.PathOf(wanted)}));
+        EXPECT_EQ(platform.DeviceOf(link.FeatureHandle), wanted);
+        EXPECT_EQ(platform.DeviceOf(link.ReadHandle), wanted);
+        platform.CloseHandle(link.FeatureHandle);
+        platform.CloseHandle(link.ReadHandle);
+        platform.CloseHandle(link.ReadEvent);
+    }
+    HidLink link;
+    EXPECT_FALSE(ConnectBoard(platform, link, BoardChoice{"SAME", platform.PathOf(other)}));
     ExpectCleanBooks(platform, 0);
 }
 

@@ -115,7 +115,7 @@ public:
 
     // The identity strings, then the read-back request and its eight pages. With no
     // board connected it asks nothing and gives an empty state.
-    BoardState Load();
+    [[nodiscard]] BoardState Load();
     [[nodiscard]] const BoardState& State() const { return state_; }
 
     // One setting write, the frame the window sends for it.
@@ -131,7 +131,7 @@ public:
     [[nodiscard]] bool InvertByteKnown(int byte) const;
 
     // Request, then reply, on the feature handle; the verdict only when both went.
-    SelfTestOutcome SelfTest();
+    [[nodiscard]] SelfTestOutcome SelfTest();
 
 private:
     std::unique_ptr<device::BoardLocks::Held> TakeLock();

@@ -96,15 +96,14 @@ void LinkController::ListBoards() {
     view_.UncheckInvertBoxes();
     view_.ClearSerialList();
     view_.SetSerialListEnabled(false);
-    int listPosition = -1;
-    device::EnumerationPass(platform_, link_, [&](const std::string& serial) {
-        ++listPosition;
-        listed_.push_back(serial);
-        view_.AddSerial(listPosition, serial);
-        view_.SelectSerial(listPosition);  // ignored by SelectBoard: the scan is not complete
+    device::EnumerationPass(platform_, link_, [&](const device::InterfaceFinding& board) {
+        view_.AddSerial(static_cast<int>(listed_.size()), *board.serial);
+        listed_.push_back(*board.serial);
         return device::BoardAction::Close;
     });
-    if (listPosition > 0) view_.SetSerialListEnabled(true);
+    // Ignored by SelectBoard: the scan is not complete.
+    if (const auto chosen = device::DefaultBoardIndex(listed_.size())) view_.SelectSerial(static_cast<int>(*chosen));
+    if (listed_.size() > 1) view_.SetSerialListEnabled(true);
     link_.ScanComplete = true;
 }
 
@@ -114,8 +113,8 @@ void LinkController::RefreshBoardList() {
     // A pass of its own: the open link's handles, path and attributes are not the pass's.
     device::HidLink pass;
     std::vector<std::string> serials;
-    device::EnumerationPass(platform_, pass, [&serials](const std::string& serial) {
-        serials.push_back(serial);
+    device::EnumerationPass(platform_, pass, [&serials](const device::InterfaceFinding& board) {
+        serials.push_back(*board.serial);
         return device::BoardAction::Close;
     });
     // The open board missing from the list is gone or going: its read will tell, and

@@ -7,6 +7,7 @@
 #include "cli/Tracing.h"
 #include "cli/Watch.h"
 #include "device/BoardMatch.h"
+#include "device/Enumeration.h"
 #include "protocol/SelfTest.h"
 #include "protocol/Version.h"
 
@@ -61,7 +62,7 @@ public:
 
     // Nothing when no board can be used; the reason is printed.
     OpenBoard* Open() {
-        const auto survey = SurveyInterfaces(platform_);
+        const auto survey = device::SurveyInterfaces(platform_);
         const auto wanted = options_.serialGiven ? std::optional<std::string>(options_.serial) : std::nullopt;
         const auto serial = ChooseSerial(survey, wanted);
         if (!serial) {
@@ -104,7 +105,7 @@ bool NothingArrived(const app::StoredSettings& stored) {
 
 int List(device::HidPlatform& platform, const device::SystemAudit* audit, const Options& options,
          std::ostream& out) {
-    const auto survey = SurveyInterfaces(platform);
+    const auto survey = device::SurveyInterfaces(platform);
     std::set<std::string> vendorPaths;
     if (audit != nullptr) {
         for (const auto& facts : audit->VendorInterfaces(device::BoardVendorId)) vendorPaths.insert(facts.path);
@@ -138,7 +139,8 @@ int List(device::HidPlatform& platform, const device::SystemAudit* audit, const 
                             (entry.attributesRead && entry.vendorId == device::BoardVendorId) ||
                             lowered.find("vid_" + Hex4(device::BoardVendorId)) != std::string::npos;
         if (!vendor || options.serialGiven) continue;
-        const std::string why = !entry.opened
+        const std::string why = entry.knownSkipped ? std::string("not recognised as a board")
+                                : !entry.opened
                                     ? "cannot be opened" + (entry.openError.empty() ? "" : ": " + entry.openError)
                                 : !entry.serial && entry.board ? std::string("its serial cannot be read")
                                                                : std::string("not recognised as a board");

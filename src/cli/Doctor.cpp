@@ -3,6 +3,7 @@
 #include "cli/Board.h"
 #include "cli/UdevRule.h"
 #include "device/BoardMatch.h"
+#include "device/Enumeration.h"
 #include "protocol/Version.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ void AddRuleFix(Finding& finding, const device::SystemAudit& audit,
 Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* audit,
                    const std::optional<std::string>& wanted) {
     Diagnosis diagnosis;
-    const auto survey = SurveyInterfaces(platform);
+    const auto survey = device::SurveyInterfaces(platform);
     const auto facts = audit != nullptr ? audit->VendorInterfaces(device::BoardVendorId)
                                             : std::vector<device::InterfaceFacts>{};
     auto factsOf = [&](const std::string& path) -> const device::InterfaceFacts* {
@@ -104,6 +105,8 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
                             (!entry.opened && PathNamesVendor(entry.path));
         if (!vendor) continue;
         anyVendorInterface = true;
+        // Known without an open not to be a board: nothing stands in its way.
+        if (entry.knownSkipped) continue;
 
         if (!entry.opened) {
             Finding finding;
@@ -121,7 +124,7 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
             diagnosis.findings.push_back(std::move(finding));
             continue;
         }
-        if (!entry.tagged && known && known->usbNode && !known->usbNode->userMayOpen) {
+        if (!entry.tagged.value_or(false) && known && known->usbNode && !known->usbNode->userMayOpen) {
             Finding finding;
             finding.kind = "usb-node";
             finding.summary = "the USB device node of " + entry.path +
@@ -146,7 +149,7 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
     }
 
     std::map<std::string, int> serialCount;
-    for (const auto* board : Boards(survey)) ++serialCount[*board->serial];
+    for (const auto* board : device::Boards(survey)) ++serialCount[*board->serial];
     for (const auto& [serial, count] : serialCount) {
         if (count < 2) continue;
         Finding finding;
@@ -166,7 +169,7 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
         finding.fixes.push_back({"check the serial with 'zaprix list'", {}});
         diagnosis.findings.push_back(std::move(finding));
     }
-    for (const auto* board : Boards(survey)) {
+    for (const auto* board : device::Boards(survey)) {
         if (wanted && (!chosen || *board->serial != *chosen)) continue;
         if (tried[*board->serial]) continue;
         tried[*board->serial] = true;

@@ -16,11 +16,9 @@ std::string HandleText(device::Handle handle) {
 
 template <class T>
 T TracingPlatform::Report(T result, bool failed, const char* call, const std::string& subject) {
-    // Asked at once, before anything else can overwrite the system's last error.
-    lastError_ = failed ? inner_.LastErrorText() : std::string();
     if (failed) {
         log_ << "zaprix: " << call << " (" << subject << ") failed";
-        if (!lastError_.empty()) log_ << ": " << lastError_;
+        if (const std::string why = inner_.LastErrorText(); !why.empty()) log_ << ": " << why;
         log_ << '\n';
     }
     return result;

@@ -53,7 +53,7 @@ public:
     }
     bool DeviceNotifications() const override { return inner_.DeviceNotifications(); }
     std::uint64_t DeviceChanges() override { return inner_.DeviceChanges(); }
-    std::string LastErrorText() const override { return lastError_; }
+    std::string LastErrorText() const override { return inner_.LastErrorText(); }
 
 private:
     template <class T>
@@ -61,7 +61,6 @@ private:
 
     device::HidPlatform& inner_;
     std::ostream& log_;
-    std::string lastError_;
 };
 
 }  // namespace zaprix::cli

@@ -2,6 +2,7 @@
 
 #include "app/InputRead.h"
 #include "cli/Board.h"
+#include "device/Enumeration.h"
 #include "protocol/InputReport.h"
 
 #include <array>
@@ -92,7 +93,7 @@ int Watch(device::HidPlatform& platform, Environment& environment, const std::op
     while (!environment.interrupted()) {
         if (!board || !board->Connected()) {
             board.reset();
-            const auto serial = ChooseSerial(SurveyInterfaces(platform), wanted);
+            const auto serial = ChooseSerial(device::SurveyInterfaces(platform), wanted);
             if (serial) board = std::make_unique<OpenBoard>(platform, *serial);
             if (!board || !board->Connected()) {
                 board.reset();

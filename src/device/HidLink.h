@@ -33,7 +33,6 @@ struct HidLink {
     OverlappedRecord ReadOverlapped{};
     SecurityRecord SecurityAttributes{};
 
-    std::int32_t LastResult = 0;
     bool Connected = false;
 };
 

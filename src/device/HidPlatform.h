@@ -4,6 +4,13 @@
 // Every caller goes through this class; the simulated, Linux and Windows backends
 // implement it. Records are our own representation: each backend translates them to
 // what its system expects.
+//
+// The error of a call is the platform's, not the thread's: every operation below
+// (the Windows-named calls) clears GetLastError() and LastErrorText() on entry, and
+// one that fails records its code and the system's words for it at the point of
+// failure, before anything else can overwrite them. So both always describe the
+// most recent call: after a success they are None and empty, and the error of an
+// earlier interface never shows against a later one.
 
 #include <array>
 #include <cstddef>
@@ -97,13 +104,21 @@ namespace FileFlags {
 inline constexpr std::uint32_t None = 0;
 inline constexpr std::uint32_t Overlapped = 0x40000000u;
 }  // namespace FileFlags
-// What GetLastError gives after a failed call, by the system's own numbers.
+// What GetLastError gives after a failed call, by Windows' numbers on every backend:
+// the Linux backend gives the number of the same meaning for its errno.
 namespace ErrorCode {
 inline constexpr std::uint32_t None = 0;
-inline constexpr std::uint32_t InvalidHandle = 6;
+inline constexpr std::uint32_t FileNotFound = 2;
+inline constexpr std::uint32_t AccessDenied = 5;
+inline constexpr std::uint32_t InvalidHandle = 6;  // not a live handle of this platform's
 inline constexpr std::uint32_t GeneralFailure = 31;
+inline constexpr std::uint32_t NotSupported = 50;
+inline constexpr std::uint32_t InvalidParameter = 87;
+inline constexpr std::uint32_t InsufficientBuffer = 122;  // the size query's answer
+inline constexpr std::uint32_t NoMoreItems = 259;          // the end of an interface list
 inline constexpr std::uint32_t IoPending = 997;             // nothing queued yet; the device is still there
 inline constexpr std::uint32_t DeviceNotConnected = 1167;  // the device is gone
+inline constexpr std::uint32_t NotFound = 1168;             // the device has no such string or record
 }  // namespace ErrorCode
 
 class HidPlatform {
@@ -164,10 +179,11 @@ public:
     // delivered: whole input reports back to back, each with its report-ID byte.
     // A read that cannot complete at once gives zero, and GetLastError then tells
     // why: IoPending when nothing that fits is queued on a device still there, any
-    // other code (DeviceNotConnected when it is gone) when the read failed.
+    // other code (DeviceNotConnected when it is gone) when the read failed. Of the
+    // failures, only IoPending is no failure of the device.
     [[nodiscard]] virtual Result ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead,
                                           std::uint32_t* bytesRead, OverlappedRecord* overlapped) = 0;
-    // The reason for the last failed ReadFile on this platform.
+    // The code of the most recent call's failure; None when it succeeded.
     [[nodiscard]] virtual std::uint32_t GetLastError() const = 0;
 
     // Before an interface of the set is opened: what the platform already knows of it,
@@ -184,9 +200,9 @@ public:
     [[nodiscard]] virtual bool DeviceNotifications() const { return false; }
     [[nodiscard]] virtual std::uint64_t DeviceChanges() { return 0; }
 
-    // The system's own words for why the last call on this platform failed, for the
-    // command line's diagnostics; empty where the backend cannot tell.
-    [[nodiscard]] virtual std::string LastErrorText() const { return {}; }
+    // The system's own words for the most recent call's failure, for the command
+    // line's diagnostics; empty when it succeeded, never empty when it failed.
+    [[nodiscard]] virtual std::string LastErrorText() const = 0;
 
     static void RtlMoveMemory(void* destination, const void* source, std::size_t length) {
         std::memmove(destination, source, length);

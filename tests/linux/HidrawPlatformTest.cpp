@@ -351,8 +351,8 @@ protected:
     std::vector<std::string> Pass() {
         device::HidLink link;
         std::vector<std::string> serials;
-        device::EnumerationPass(*platform, link, [&serials](const std::string& serial) {
-            serials.push_back(serial);
+        device::EnumerationPass(*platform, link, [&serials](const device::InterfaceFinding& board) {
+            serials.push_back(*board.serial);
             return device::BoardAction::Close;
         });
         EXPECT_EQ(platform->OpenFileCount(), 0u);

@@ -92,6 +92,7 @@ public:
         return inner_.ReadFile(device, buffer, bytesToRead, bytesRead, overlapped);
     }
     std::uint32_t GetLastError() const override { return inner_.GetLastError(); }
+    std::string LastErrorText() const override { return inner_.LastErrorText(); }
 
 private:
     device::HidPlatform& inner_;

@@ -56,7 +56,9 @@ TEST_F(WineDevice, AttributesAndReportLengthsOfEachDevice) {
 
         // As a connection learns a board's lengths.
         QueryReportLengths(platform_, link);
-        EXPECT_NE(link.LastResult, 0) << "freeing the preparsed data failed";
+        // The last call the query makes frees the preparsed data.
+        EXPECT_EQ(platform_.GetLastError(), ErrorCode::None)
+            << "freeing the preparsed data failed: " << platform_.LastErrorText();
         EXPECT_EQ(link.PreparsedData, NoPreparsedData);
         EXPECT_GT(link.Capabilities.InputReportByteLength, 1) << "a report ID and at least one byte";
         usages.insert({link.Capabilities.UsagePage, link.Capabilities.Usage});

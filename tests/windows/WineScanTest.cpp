@@ -7,6 +7,7 @@
 #include "WineHid.h"
 #include "app/DeviceLink.h"
 #include "app/LinkController.h"
+#include "device/Enumeration.h"
 #include "device/windows/WindowsPlatform.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,19 @@ TEST_F(WineScan, NothingTheLinkCreatesIsInheritable) {
     // Not the system's account here: making an event with a name (even an empty one)
     // opens the process's object directory, which may take a closed device's value.
     EXPECT_EQ(counting_.LiveHandles(), 0);
+}
+
+// The command line's survey walks the same interfaces and opens each as the window's
+// scan does: not inheritable either, and every one closed again.
+TEST_F(WineScan, TheSurveyOpensNothingInheritable) {
+    const auto survey = SurveyInterfaces(counting_);
+    ASSERT_GE(counting_.Opens().size(), 2u);
+    for (const auto& opened : counting_.Opens()) EXPECT_FALSE(opened.inheritable) << opened.path;
+    std::size_t opened = 0;
+    for (const auto& finding : survey) opened += finding.opened ? 1 : 0;
+    EXPECT_EQ(opened, counting_.Opens().size());
+    ExpectBothWineDevicesExamined();
+    ExpectNothingOpen();
 }
 
 // Wine's devices do have a serial number; a user who picked it still opens nothing,

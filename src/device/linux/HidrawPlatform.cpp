@@ -1,6 +1,7 @@
 #include "device/linux/HidrawPlatform.h"
 
 #include "device/BoardMatch.h"
+#include "device/ErrorText.h"
 #include "device/linux/HidString.h"
 #include "device/linux/UsbStringDescriptor.h"
 
@@ -39,6 +40,26 @@ constexpr std::uint32_t MaxIoctlLength = (1u << 14) - 1;
 
 bool IsDescriptorValue(Handle handle) { return handle <= static_cast<Handle>(0x7FFFFFFF); }
 
+// The code of the same meaning as an errno, by Windows' numbers.
+std::uint32_t CodeOfErrno(int error) {
+    switch (error) {
+    case 0: return ErrorCode::GeneralFailure;  // failed without telling why
+    case EACCES:
+    case EPERM: return ErrorCode::AccessDenied;
+    case ENOENT: return ErrorCode::FileNotFound;
+    case ENODEV:
+    case ENXIO:
+    case EIO:
+    case ESHUTDOWN: return ErrorCode::DeviceNotConnected;
+    case EBADF: return ErrorCode::InvalidHandle;
+    case EINVAL: return ErrorCode::InvalidParameter;
+    case ENOTTY:
+    case EOPNOTSUPP: return ErrorCode::NotSupported;
+    case EAGAIN: return ErrorCode::IoPending;
+    default: return ErrorCode::GeneralFailure;
+    }
+}
+
 }  // namespace
 
 HidrawPlatform::HidrawPlatform(fs::path sysRoot, fs::path devRoot, std::unique_ptr<HotplugSource> hotplug)
@@ -51,8 +72,15 @@ HidrawPlatform::~HidrawPlatform() {
     }
 }
 
+Result HidrawPlatform::FailErrno(int error) {
+    lastError_ = CodeOfErrno(error);
+    lastErrno_ = error;
+    return 0;
+}
+
 std::string HidrawPlatform::LastErrorText() const {
-    return lastErrno_ == 0 ? std::string() : std::string(std::strerror(lastErrno_));
+    if (lastError_ == ErrorCode::None) return {};
+    return lastErrno_ != 0 ? std::string(std::strerror(lastErrno_)) : std::string(ErrorCodeText(lastError_));
 }
 
 Handle HidrawPlatform::NewObjectHandle(std::uint64_t kind) {
@@ -67,7 +95,10 @@ HidrawPlatform::OpenFile* HidrawPlatform::FileOf(Handle handle) {
     return it == files_.end() ? nullptr : &it->second;
 }
 
-void HidrawPlatform::HidD_GetHidGuid(ClassGuid& hidGuid) { hidGuid = HidClass; }
+void HidrawPlatform::HidD_GetHidGuid(ClassGuid& hidGuid) {
+    Begin();
+    hidGuid = HidClass;
+}
 
 void HidrawPlatform::Listen() {
     if (!hotplug_) return;
@@ -123,8 +154,9 @@ std::shared_ptr<const HidrawPlatform::Listing> HidrawPlatform::CurrentListing() 
 }
 
 Handle HidrawPlatform::SetupDiGetClassDevsA(const ClassGuid& classGuid, std::uint32_t flags) {
+    Begin();
     (void)flags;  // every hidraw node listed is present and is an interface
-    if (classGuid != HidClass) return InvalidHandle;
+    if (classGuid != HidClass) return FailOpen(ErrorCode::InvalidParameter);
     const Handle handle = NewObjectHandle(SetKind);
     sets_[handle] = DeviceSet{CurrentListing()};
     return handle;
@@ -163,10 +195,13 @@ std::optional<KnownInterface> HidrawPlatform::KnownInterfaceOf(Handle deviceInfo
 
 Result HidrawPlatform::SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, const ClassGuid& classGuid,
                                                    std::uint32_t memberIndex, InterfaceRecord& interfaceData) {
+    Begin();
     const auto it = sets_.find(deviceInfoSet);
-    if (it == sets_.end() || classGuid != HidClass) return 0;
-    if (interfaceData.cbSize != InterfaceRecordSize()) return 0;
-    if (memberIndex >= it->second.listing->size()) return 0;
+    if (it == sets_.end()) return Fail(ErrorCode::InvalidHandle);
+    if (classGuid != HidClass || interfaceData.cbSize != InterfaceRecordSize()) {
+        return Fail(ErrorCode::InvalidParameter);
+    }
+    if (memberIndex >= it->second.listing->size()) return Fail(ErrorCode::NoMoreItems);
     interfaceData.InterfaceClassGuid = HidClass;
     interfaceData.Flags = SpintActive;
     interfaceData.Reserved = std::uintptr_t{memberIndex} + 1;
@@ -176,22 +211,24 @@ Result HidrawPlatform::SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, const C
 Result HidrawPlatform::SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, const InterfaceRecord& interfaceData,
                                                         std::uint8_t* detail, std::uint32_t detailSize,
                                                         std::uint32_t* requiredSize) {
+    Begin();
     const Listed* entry = ListedOf(deviceInfoSet, interfaceData);
-    if (entry == nullptr) return 0;
+    if (entry == nullptr) return Fail(ErrorCode::InvalidHandle);
     const std::string path = (devRoot_ / entry->node).string();
     const auto needed = static_cast<std::uint32_t>(4 + path.size() + 1);
     if (requiredSize != nullptr) *requiredSize = needed;
-    if (detail == nullptr || detailSize < 4) return 0;
+    if (detail == nullptr || detailSize < 4) return Fail(ErrorCode::InsufficientBuffer);
     std::uint32_t sizeField = 0;
     std::memcpy(&sizeField, detail, 4);
-    if (sizeField != DetailRecordSize()) return 0;
-    if (detailSize < needed) return 0;
+    if (sizeField != DetailRecordSize()) return Fail(ErrorCode::InvalidParameter);
+    if (detailSize < needed) return Fail(ErrorCode::InsufficientBuffer);
     std::memcpy(detail + 4, path.c_str(), path.size() + 1);
     return 1;
 }
 
 Result HidrawPlatform::SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) {
-    return sets_.erase(deviceInfoSet) != 0 ? 1 : 0;
+    Begin();
+    return sets_.erase(deviceInfoSet) != 0 ? 1 : Fail(ErrorCode::InvalidHandle);
 }
 
 Handle HidrawPlatform::CreateFileA(const std::string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
@@ -199,7 +236,8 @@ Handle HidrawPlatform::CreateFileA(const std::string& path, std::uint32_t desire
                                    std::uint32_t flags) {
     (void)shareMode;  // hidraw nodes are shared by every opener
     (void)security;   // descriptors are not inherited by anything this program starts
-    if (creationDisposition != Disposition::OpenExisting) return InvalidHandle;
+    Begin();
+    if (creationDisposition != Disposition::OpenExisting) return FailOpen(ErrorCode::InvalidParameter);
     const bool read = (desiredAccess & Access::GenericRead) != 0;
     const bool write = (desiredAccess & Access::GenericWrite) != 0;
     int mode = O_RDWR;
@@ -208,7 +246,10 @@ Handle HidrawPlatform::CreateFileA(const std::string& path, std::uint32_t desire
     // The overlapped handle is the read channel: its reads must never wait.
     if ((flags & FileFlags::Overlapped) != 0) mode |= O_NONBLOCK;
     const int fd = ::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return Failed(InvalidHandle);
+    if (fd < 0) {
+        (void)FailErrno(errno);
+        return InvalidHandle;
+    }
     ++nodeOpens_;
     OpenFile file;
     file.node = fs::path(path).filename().string();
@@ -218,30 +259,32 @@ Handle HidrawPlatform::CreateFileA(const std::string& path, std::uint32_t desire
 }
 
 Result HidrawPlatform::CloseHandle(Handle handle) {
-    if (handle == InvalidHandle) return 0;
+    Begin();
+    if (handle == InvalidHandle) return Fail(ErrorCode::InvalidHandle);
     if (events_.erase(handle) != 0) return 1;
-    if (!IsDescriptorValue(handle)) return 0;
+    if (!IsDescriptorValue(handle)) return Fail(ErrorCode::InvalidHandle);
     const auto it = files_.find(static_cast<int>(handle));
     // A descriptor this backend did not open belongs to someone else: never close it.
-    if (it == files_.end()) return 0;
+    if (it == files_.end()) return Fail(ErrorCode::InvalidHandle);
     files_.erase(it);
     // Linux releases the descriptor even when close reports an error.
-    return ::close(static_cast<int>(handle)) == 0 || errno == EINTR ? 1 : 0;
+    return ::close(static_cast<int>(handle)) == 0 || errno == EINTR ? 1 : FailErrno(errno);
 }
 
 Result HidrawPlatform::HidD_GetAttributes(Handle device, HidAttributes& attributes) {
+    Begin();
     OpenFile* file = FileOf(device);
-    if (file == nullptr) return 0;
+    if (file == nullptr) return Fail(ErrorCode::InvalidHandle);
     hidraw_devinfo info{};
     if (::ioctl(static_cast<int>(device), HIDIOCGRAWINFO, &info) >= 0) {
         attributes.VendorID = static_cast<std::uint16_t>(info.vendor);
         attributes.ProductID = static_cast<std::uint16_t>(info.product);
     } else {
         // Not a hidraw node's answer (a laid-out tree): the same numbers from sysfs.
-        const bool notHidraw = errno == ENOTTY;
-        lastErrno_ = errno;
+        // Its error is kept only if the call fails: a success leaves none behind.
+        const int error = errno;
         const auto identity = file->hidDevice ? HidrawSysfs::Identity(*file->hidDevice) : std::nullopt;
-        if (!notHidraw || !identity) return 0;
+        if (error != ENOTTY || !identity) return FailErrno(error);
         attributes.VendorID = identity->vendor;
         attributes.ProductID = identity->product;
     }
@@ -259,55 +302,64 @@ std::optional<fs::path> HidrawPlatform::UsbDeviceOf(Handle handle) {
 
 Result HidrawPlatform::HidD_GetIndexedString(Handle device, std::uint32_t stringIndex, void* buffer,
                                              std::uint32_t bufferLength) {
-    if (stringIndex == 0 || stringIndex > 0xFF) return 0;  // index 0 is the language list
+    Begin();
     const OpenFile* file = FileOf(device);
+    if (file == nullptr) return Fail(ErrorCode::InvalidHandle);
+    if (stringIndex == 0 || stringIndex > 0xFF) return Fail(ErrorCode::InvalidParameter);  // 0: the language list
+    // Only a USB device has indexed strings to ask.
     const auto usb = UsbDeviceOf(device);
-    if (!usb) return 0;
+    if (!usb) return Fail(ErrorCode::NotSupported);
     const auto identity = HidrawSysfs::Identity(*file->hidDevice);
     const auto address = sysfs_.Address(*usb);
-    if (!identity || !address) return 0;
+    if (!identity || !address) return Fail(ErrorCode::NotSupported);
     // The model tag is asked of a device once while it stays: a device that never
     // answers would otherwise hold every scan for the request's timeout.
     const bool tag = stringIndex == ModelTagStringIndex;
     const DeviceKey key{file->hidDevice->string(), *address};
     if (tag) {
         if (const auto learned = tags_.find(key); learned != tags_.end()) {
-            return learned->second ? CopyHidString(*learned->second, buffer, bufferLength) : 0;
+            return learned->second ? CopyHidString(*learned->second, buffer, bufferLength) : Fail(ErrorCode::NotFound);
         }
     }
+    errno = 0;
     const auto reply = ReadUsbString((devRoot_ / UsbfsNodeOf(*address)).string(), identity->vendor, identity->product,
                                      static_cast<std::uint8_t>(stringIndex));
     if (reply.asked) ++usbStringRequests_;
     if (tag && reply.asked) tags_[key] = reply.text;
-    if (!reply.text) return reply.asked ? 0 : Failed(0);
+    if (!reply.text) return reply.asked ? Fail(ErrorCode::NotFound) : FailErrno(errno);
     return CopyHidString(*reply.text, buffer, bufferLength);
 }
 
 Result HidrawPlatform::HidD_GetSerialNumberString(Handle device, void* buffer, std::uint32_t bufferLength) {
+    Begin();
     OpenFile* file = FileOf(device);
-    if (file == nullptr) return 0;
+    if (file == nullptr) return Fail(ErrorCode::InvalidHandle);
     // The serial the kernel holds for the open node; the device's own text is never
     // parsed for it. Only a kernel whose hidraw has no such request is read in sysfs.
     std::array<char, 256> uniq{};
     if (::ioctl(static_cast<int>(device), HIDIOCGRAWUNIQ(uniq.size()), uniq.data()) >= 0) {
         uniq.back() = '\0';
         const std::string serial(uniq.data());
-        if (serial.empty()) return 0;  // the kernel's value for a device without a serial
+        // The kernel's value for a device without a serial.
+        if (serial.empty()) return Fail(ErrorCode::NotFound);
         return CopyHidString(Utf8ToUtf16(serial), buffer, bufferLength);
     }
-    if ((errno != ENOTTY && errno != EINVAL) || !file->hidDevice) return 0;
+    if (errno != ENOTTY && errno != EINVAL) return FailErrno(errno);
+    if (!file->hidDevice) return Fail(ErrorCode::NotFound);
     const auto serial = sysfs_.Serial(*file->hidDevice);
-    if (!serial) return 0;
+    if (!serial) return Fail(ErrorCode::NotFound);
     return CopyHidString(Utf8ToUtf16(*serial), buffer, bufferLength);
 }
 
 Result HidrawPlatform::UsbAttributeString(Handle handle, const char* attribute, void* buffer,
                                           std::uint32_t bufferLength) {
+    Begin();
+    if (FileOf(handle) == nullptr) return Fail(ErrorCode::InvalidHandle);
     const auto usb = UsbDeviceOf(handle);
-    if (!usb) return 0;
+    if (!usb) return Fail(ErrorCode::NotSupported);
     // The kernel makes the attribute only for a string the device has.
     const auto text = HidrawSysfs::ReadAttribute(*usb / attribute);
-    if (!text) return 0;
+    if (!text) return Fail(ErrorCode::NotFound);
     return CopyHidString(Utf8ToUtf16(*text), buffer, bufferLength);
 }
 
@@ -330,9 +382,11 @@ std::optional<ReportLengths> HidrawPlatform::ReadLengths(int fd) const {
 }
 
 Result HidrawPlatform::HidD_GetPreparsedData(Handle device, PreparsedHandle& preparsed) {
-    if (FileOf(device) == nullptr) return 0;
+    Begin();
+    if (FileOf(device) == nullptr) return Fail(ErrorCode::InvalidHandle);
+    errno = 0;
     const auto lengths = ReadLengths(static_cast<int>(device));
-    if (!lengths) return 0;
+    if (!lengths) return errno != 0 ? FailErrno(errno) : Fail(ErrorCode::NotSupported);
     const PreparsedHandle handle = NewObjectHandle(PreparsedKind);
     preparsed_[handle] = *lengths;
     preparsed = handle;
@@ -340,8 +394,9 @@ Result HidrawPlatform::HidD_GetPreparsedData(Handle device, PreparsedHandle& pre
 }
 
 Result HidrawPlatform::HidP_GetCaps(PreparsedHandle preparsed, HidCaps& caps) {
+    Begin();
     const auto it = preparsed_.find(preparsed);
-    if (it == preparsed_.end()) return 0;
+    if (it == preparsed_.end()) return Fail(ErrorCode::InvalidParameter);
     caps.Usage = it->second.usage;
     caps.UsagePage = it->second.usagePage;
     caps.InputReportByteLength = it->second.input;
@@ -351,30 +406,36 @@ Result HidrawPlatform::HidP_GetCaps(PreparsedHandle preparsed, HidCaps& caps) {
 }
 
 Result HidrawPlatform::HidD_FreePreparsedData(PreparsedHandle preparsed) {
-    return preparsed_.erase(preparsed) != 0 ? 1 : 0;
+    Begin();
+    return preparsed_.erase(preparsed) != 0 ? 1 : Fail(ErrorCode::InvalidParameter);
 }
 
 Handle HidrawPlatform::CreateEventA(const SecurityRecord* security, bool manualReset, bool initialState,
                                     const char* name) {
     // Nothing ever waits on the read's event; it only has to exist and stay distinct.
     (void)security, (void)manualReset, (void)initialState, (void)name;
+    Begin();
     const Handle handle = NewObjectHandle(EventKind);
     events_.insert(handle);
     return handle;
 }
 
 Result HidrawPlatform::HidD_SetFeature(Handle device, void* report, std::uint32_t reportLength) {
-    if (FileOf(device) == nullptr || report == nullptr || reportLength == 0 || reportLength > MaxIoctlLength) return 0;
-    return ::ioctl(static_cast<int>(device), HIDIOCSFEATURE(reportLength), report) < 0 ? Failed(0) : 1;
+    Begin();
+    if (FileOf(device) == nullptr) return Fail(ErrorCode::InvalidHandle);
+    if (report == nullptr || reportLength == 0 || reportLength > MaxIoctlLength) return Fail(ErrorCode::InvalidParameter);
+    return ::ioctl(static_cast<int>(device), HIDIOCSFEATURE(reportLength), report) < 0 ? FailErrno(errno) : 1;
 }
 
 Result HidrawPlatform::HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) {
-    if (FileOf(device) == nullptr || report == nullptr || reportLength == 0 || reportLength > MaxIoctlLength) return 0;
+    Begin();
+    if (FileOf(device) == nullptr) return Fail(ErrorCode::InvalidHandle);
+    if (report == nullptr || reportLength == 0 || reportLength > MaxIoctlLength) return Fail(ErrorCode::InvalidParameter);
     // The report ID to ask for is byte 0 of the buffer, as on Windows; the reply comes
     // back with it in byte 0. hidraw copies only the bytes the board sent and gives
     // their count: the rest of the buffer would keep what an earlier page left there.
     const int received = ::ioctl(static_cast<int>(device), HIDIOCGFEATURE(reportLength), report);
-    if (received < 0) return Failed(0);
+    if (received < 0) return FailErrno(errno);
     auto* bytes = static_cast<std::uint8_t*>(report);
     const auto kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(received), reportLength);
     std::fill(bytes + kept, bytes + reportLength, std::uint8_t{0});
@@ -383,14 +444,17 @@ Result HidrawPlatform::HidD_GetFeature(Handle device, void* report, std::uint32_
 
 Result HidrawPlatform::ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                                 OverlappedRecord* overlapped) {
+    Begin();
     OpenFile* file = FileOf(device);
-    lastError_ = ErrorCode::InvalidHandle;
-    if (file == nullptr || buffer == nullptr) return 0;
+    if (file == nullptr || buffer == nullptr) return Fail(ErrorCode::InvalidHandle);
     if (!file->input) {
         errno = 0;
         const auto lengths = ReadLengths(static_cast<int>(device));
         if (!lengths || lengths->input == 0) {
-            lastError_ = errno == ENODEV || errno == EIO ? ErrorCode::DeviceNotConnected : ErrorCode::GeneralFailure;
+            const int error = errno;
+            if (error == ENODEV || error == EIO) return FailErrno(error);
+            lastError_ = ErrorCode::GeneralFailure;
+            lastErrno_ = error;
             return 0;
         }
         file->input = InputFormat{lengths->input, lengths->numbered};
@@ -399,11 +463,7 @@ Result HidrawPlatform::ReadFile(Handle device, void* buffer, std::uint32_t bytes
     const auto laid = DrainInputReports(
         static_cast<int>(device), std::span<std::uint8_t>(static_cast<std::uint8_t*>(buffer), bytesToRead),
         *file->input, &end);
-    if (!laid) {
-        lastError_ = end == DrainEnd::NothingQueued ? ErrorCode::IoPending : ErrorCode::DeviceNotConnected;
-        return 0;
-    }
-    lastError_ = ErrorCode::None;
+    if (!laid) return FailErrno(end == DrainEnd::NothingQueued ? EAGAIN : ENODEV);
     if (bytesRead != nullptr) *bytesRead = static_cast<std::uint32_t>(*laid);
     if (overlapped != nullptr) {
         overlapped->Internal = 0;

@@ -127,11 +127,22 @@ private:
     Result UsbAttributeString(Handle handle, const char* attribute, void* buffer, std::uint32_t bufferLength);
     Handle NewObjectHandle(std::uint64_t kind);
 
-    // Keeps the errno of a system call that just failed, and gives the call's result.
-    template <class T>
-    T Failed(T result) {
-        lastErrno_ = errno;
-        return result;
+    // Every operation clears the error on entry; one that fails records, at the point
+    // of failure, the code and the errno whose words LastErrorText gives (none for a
+    // check of the backend's own, which then has words for its code).
+    void Begin() {
+        lastError_ = ErrorCode::None;
+        lastErrno_ = 0;
+    }
+    Result Fail(std::uint32_t code) {
+        lastError_ = code;
+        lastErrno_ = 0;
+        return 0;
+    }
+    Result FailErrno(int error);
+    Handle FailOpen(std::uint32_t code) {
+        (void)Fail(code);
+        return InvalidHandle;
     }
 
     HidrawSysfs sysfs_;

@@ -16,6 +16,10 @@ static_assert(Share::Read == FILE_SHARE_READ && Share::Write == FILE_SHARE_WRITE
 static_assert(Disposition::OpenExisting == OPEN_EXISTING && FileFlags::Overlapped == FILE_FLAG_OVERLAPPED);
 static_assert(ErrorCode::IoPending == ERROR_IO_PENDING && ErrorCode::DeviceNotConnected == ERROR_DEVICE_NOT_CONNECTED);
 static_assert(ErrorCode::InvalidHandle == ERROR_INVALID_HANDLE && ErrorCode::GeneralFailure == ERROR_GEN_FAILURE);
+static_assert(ErrorCode::FileNotFound == ERROR_FILE_NOT_FOUND && ErrorCode::AccessDenied == ERROR_ACCESS_DENIED);
+static_assert(ErrorCode::NotSupported == ERROR_NOT_SUPPORTED && ErrorCode::InvalidParameter == ERROR_INVALID_PARAMETER);
+static_assert(ErrorCode::InsufficientBuffer == ERROR_INSUFFICIENT_BUFFER && ErrorCode::NoMoreItems == ERROR_NO_MORE_ITEMS);
+static_assert(ErrorCode::NotFound == ERROR_NOT_FOUND);
 // INVALID_HANDLE_VALUE and our InvalidHandle are the same bits.
 static_assert(sizeof(Handle) == sizeof(HANDLE) && sizeof(PreparsedHandle) == sizeof(PHIDP_PREPARSED_DATA));
 static_assert(sizeof(ClassGuid::bytes) == sizeof(GUID));
@@ -61,14 +65,15 @@ SECURITY_ATTRIBUTES ToSystem(const SecurityRecord& record) {
 // The system is given a buffer of the backend's own and the caller's buffer is
 // written only when the query succeeds: a failed query leaves no partial text behind
 // to be taken for the device's. The system never writes more than `length` bytes.
+// Gives the system's error, taken the moment the query failed; ERROR_SUCCESS when
+// it did not.
 template <typename Query>
-Result CopyOnSuccess(void* buffer, std::uint32_t length, bool keepInput, Query query) {
-    if (buffer == nullptr || length == 0) return 0;
+DWORD CopyOnSuccess(void* buffer, std::uint32_t length, Query query) {
+    if (buffer == nullptr || length == 0) return ERROR_INVALID_PARAMETER;
     std::vector<std::uint8_t> scratch(length, 0);
-    if (keepInput) std::memcpy(scratch.data(), buffer, length);
-    if (query(scratch.data(), static_cast<ULONG>(length)) == FALSE) return 0;
+    if (query(scratch.data(), static_cast<ULONG>(length)) == FALSE) return ::GetLastError();
     std::memcpy(buffer, scratch.data(), length);
-    return 1;
+    return ERROR_SUCCESS;
 }
 
 // The window's user data is the platform's change count.
@@ -140,16 +145,30 @@ std::uint32_t WindowsPlatform::SecurityRecordSize() const { return sizeof(SECURI
 
 bool WindowsPlatform::IsOpenFile(Handle handle) const { return files_.find(handle) != files_.end(); }
 
+Result WindowsPlatform::Fail(std::uint32_t code) {
+    lastError_ = code;
+    return 0;
+}
+
+Result WindowsPlatform::FailWithSystemError() { return Fail(::GetLastError()); }
+
+Result WindowsPlatform::Outcome(std::uint32_t code) { return code == ERROR_SUCCESS ? 1 : Fail(code); }
+
 void WindowsPlatform::HidD_GetHidGuid(ClassGuid& hidGuid) {
+    Begin();
     GUID guid;
     ::HidD_GetHidGuid(&guid);
     hidGuid = FromSystem(guid);
 }
 
 Handle WindowsPlatform::SetupDiGetClassDevsA(const ClassGuid& classGuid, std::uint32_t flags) {
+    Begin();
     const GUID guid = ToSystem(classGuid);
     const HDEVINFO set = ::SetupDiGetClassDevsA(&guid, nullptr, nullptr, flags);
-    if (set == INVALID_HANDLE_VALUE) return InvalidHandle;
+    if (set == INVALID_HANDLE_VALUE) {
+        (void)FailWithSystemError();
+        return InvalidHandle;
+    }
     const Handle handle = reinterpret_cast<Handle>(set);
     sets_[handle].clear();
     return handle;
@@ -157,13 +176,14 @@ Handle WindowsPlatform::SetupDiGetClassDevsA(const ClassGuid& classGuid, std::ui
 
 Result WindowsPlatform::SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, const ClassGuid& classGuid,
                                                     std::uint32_t memberIndex, InterfaceRecord& interfaceData) {
+    Begin();
     const auto set = sets_.find(deviceInfoSet);
-    if (set == sets_.end()) return 0;
+    if (set == sets_.end()) return Fail(ERROR_INVALID_HANDLE);
     const GUID guid = ToSystem(classGuid);
     SP_DEVICE_INTERFACE_DATA data{};
     data.cbSize = interfaceData.cbSize;
     if (::SetupDiEnumDeviceInterfaces(ToDeviceInfoSet(deviceInfoSet), nullptr, &guid, memberIndex, &data) == FALSE) {
-        return 0;
+        return FailWithSystemError();
     }
     interfaceData.cbSize = data.cbSize;
     interfaceData.InterfaceClassGuid = FromSystem(data.InterfaceClassGuid);
@@ -177,28 +197,31 @@ Result WindowsPlatform::SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, c
                                                          std::uint8_t* detail, std::uint32_t detailSize,
                                                          std::uint32_t* requiredSize) {
     // setupapi takes the record's Reserved word for a pointer into the set.
+    Begin();
     const auto set = sets_.find(deviceInfoSet);
-    if (set == sets_.end() || set->second.count(interfaceData.Reserved) == 0) return 0;
+    if (set == sets_.end() || set->second.count(interfaceData.Reserved) == 0) return Fail(ERROR_INVALID_HANDLE);
     SP_DEVICE_INTERFACE_DATA data = ToSystem(interfaceData);
     DWORD required = 0;
 
     if (detail == nullptr) {
-        if (detailSize != 0) return 0;
+        if (detailSize != 0) return Fail(ERROR_INVALID_PARAMETER);
         const BOOL ok = ::SetupDiGetDeviceInterfaceDetailA(ToDeviceInfoSet(deviceInfoSet), &data, nullptr, 0,
                                                            &required, nullptr);
+        const DWORD error = ok != FALSE ? ERROR_SUCCESS : ::GetLastError();
         if (requiredSize != nullptr) *requiredSize = required;
-        return ok != FALSE ? 1 : 0;
+        return Outcome(error);
     }
 
     // The caller's bytes hold the size field and room for the path; the system's
     // record is a DWORD followed by the path, so they are copied into storage
     // aligned for it, and back when the query succeeds.
-    if (detailSize < sizeof(DWORD)) return 0;
+    if (detailSize < sizeof(DWORD)) return Fail(ERROR_INVALID_PARAMETER);
     std::vector<DWORD> storage((detailSize + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
     std::memcpy(storage.data(), detail, detailSize);
     auto* record = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(storage.data());
     const BOOL ok = ::SetupDiGetDeviceInterfaceDetailA(ToDeviceInfoSet(deviceInfoSet), &data, record, detailSize,
                                                        &required, nullptr);
+    if (ok == FALSE) (void)FailWithSystemError();
     if (requiredSize != nullptr) *requiredSize = required;
     if (ok == FALSE) return 0;
     std::memcpy(detail, storage.data(), detailSize);
@@ -206,23 +229,31 @@ Result WindowsPlatform::SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, c
 }
 
 Result WindowsPlatform::SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) {
+    Begin();
     const auto set = sets_.find(deviceInfoSet);
-    if (set == sets_.end()) return 0;
+    if (set == sets_.end()) return Fail(ERROR_INVALID_HANDLE);
     sets_.erase(set);
-    return ::SetupDiDestroyDeviceInfoList(ToDeviceInfoSet(deviceInfoSet)) != FALSE ? 1 : 0;
+    return ::SetupDiDestroyDeviceInfoList(ToDeviceInfoSet(deviceInfoSet)) != FALSE ? 1 : FailWithSystemError();
 }
 
 Handle WindowsPlatform::CreateFileA(const std::string& path, std::uint32_t desiredAccess, std::uint32_t shareMode,
                                     const SecurityRecord* security, std::uint32_t creationDisposition,
                                     std::uint32_t flags) {
     // The system would see the path only up to the first NUL and open another file.
-    if (path.empty() || path.find('\0') != std::string::npos) return InvalidHandle;
+    Begin();
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        (void)Fail(ERROR_INVALID_NAME);
+        return InvalidHandle;
+    }
     SECURITY_ATTRIBUTES attributes{};
     if (security != nullptr) attributes = ToSystem(*security);
     const HANDLE file = ::CreateFileA(path.c_str(), desiredAccess, shareMode,
                                       security != nullptr ? &attributes : nullptr, creationDisposition, flags,
                                       nullptr);
-    if (file == INVALID_HANDLE_VALUE) return InvalidHandle;
+    if (file == INVALID_HANDLE_VALUE) {
+        (void)FailWithSystemError();
+        return InvalidHandle;
+    }
     OpenFile entry;
     entry.overlapped = (flags & FILE_FLAG_OVERLAPPED) != 0;
     files_[FromSystem(file)] = std::move(entry);
@@ -234,22 +265,24 @@ Handle WindowsPlatform::CreateFileA(const std::string& path, std::uint32_t desir
 // report success. Only what this backend opened is closed; device-information sets
 // go through SetupDiDestroyDeviceInfoList.
 Result WindowsPlatform::CloseHandle(Handle handle) {
-    if (handle == InvalidHandle) return 0;
+    Begin();
+    if (handle == InvalidHandle) return Fail(ERROR_INVALID_HANDLE);
     if (const auto file = files_.find(handle); file != files_.end()) {
         files_.erase(file);  // the reader's read has always ended: nothing is in flight
     } else if (const auto event = events_.find(handle); event != events_.end()) {
         events_.erase(event);
     } else {
-        return 0;
+        return Fail(ERROR_INVALID_HANDLE);
     }
-    return ::CloseHandle(ToSystem(handle)) != FALSE ? 1 : 0;
+    return ::CloseHandle(ToSystem(handle)) != FALSE ? 1 : FailWithSystemError();
 }
 
 Result WindowsPlatform::HidD_GetAttributes(Handle device, HidAttributes& attributes) {
-    if (!IsOpenFile(device)) return 0;
+    Begin();
+    if (!IsOpenFile(device)) return Fail(ERROR_INVALID_HANDLE);
     HIDD_ATTRIBUTES system{};
     system.Size = attributes.Size;
-    if (::HidD_GetAttributes(ToSystem(device), &system) == FALSE) return 0;
+    if (::HidD_GetAttributes(ToSystem(device), &system) == FALSE) return FailWithSystemError();
     attributes.Size = system.Size;
     attributes.VendorID = system.VendorID;
     attributes.ProductID = system.ProductID;
@@ -259,48 +292,55 @@ Result WindowsPlatform::HidD_GetAttributes(Handle device, HidAttributes& attribu
 
 Result WindowsPlatform::HidD_GetIndexedString(Handle device, std::uint32_t stringIndex, void* buffer,
                                               std::uint32_t bufferLength) {
-    if (!IsOpenFile(device)) return 0;
-    return CopyOnSuccess(buffer, bufferLength, false, [&](void* scratch, ULONG length) {
+    Begin();
+    if (!IsOpenFile(device)) return Fail(ERROR_INVALID_HANDLE);
+    return Outcome(CopyOnSuccess(buffer, bufferLength, [&](void* scratch, ULONG length) {
         return ::HidD_GetIndexedString(ToSystem(device), stringIndex, scratch, length);
-    });
+    }));
 }
 
 Result WindowsPlatform::HidD_GetSerialNumberString(Handle device, void* buffer, std::uint32_t bufferLength) {
-    if (!IsOpenFile(device)) return 0;
-    return CopyOnSuccess(buffer, bufferLength, false, [&](void* scratch, ULONG length) {
+    Begin();
+    if (!IsOpenFile(device)) return Fail(ERROR_INVALID_HANDLE);
+    return Outcome(CopyOnSuccess(buffer, bufferLength, [&](void* scratch, ULONG length) {
         return ::HidD_GetSerialNumberString(ToSystem(device), scratch, length);
-    });
+    }));
 }
 
 Result WindowsPlatform::HidD_GetManufacturerString(Handle device, void* buffer, std::uint32_t bufferLength) {
-    if (!IsOpenFile(device)) return 0;
-    return CopyOnSuccess(buffer, bufferLength, false, [&](void* scratch, ULONG length) {
+    Begin();
+    if (!IsOpenFile(device)) return Fail(ERROR_INVALID_HANDLE);
+    return Outcome(CopyOnSuccess(buffer, bufferLength, [&](void* scratch, ULONG length) {
         return ::HidD_GetManufacturerString(ToSystem(device), scratch, length);
-    });
+    }));
 }
 
 Result WindowsPlatform::HidD_GetProductString(Handle device, void* buffer, std::uint32_t bufferLength) {
-    if (!IsOpenFile(device)) return 0;
-    return CopyOnSuccess(buffer, bufferLength, false, [&](void* scratch, ULONG length) {
+    Begin();
+    if (!IsOpenFile(device)) return Fail(ERROR_INVALID_HANDLE);
+    return Outcome(CopyOnSuccess(buffer, bufferLength, [&](void* scratch, ULONG length) {
         return ::HidD_GetProductString(ToSystem(device), scratch, length);
-    });
+    }));
 }
 
 Result WindowsPlatform::HidD_GetPreparsedData(Handle device, PreparsedHandle& preparsed) {
-    if (!IsOpenFile(device)) return 0;
+    Begin();
+    if (!IsOpenFile(device)) return Fail(ERROR_INVALID_HANDLE);
     PHIDP_PREPARSED_DATA data = nullptr;
-    if (::HidD_GetPreparsedData(ToSystem(device), &data) == FALSE || data == nullptr) return 0;
+    if (::HidD_GetPreparsedData(ToSystem(device), &data) == FALSE) return FailWithSystemError();
+    if (data == nullptr) return Fail(ERROR_GEN_FAILURE);
     preparsed = reinterpret_cast<PreparsedHandle>(data);
     preparsed_.insert(preparsed);
     return 1;
 }
 
 // HidP_GetCaps answers with an NTSTATUS, whose success is HIDP_STATUS_SUCCESS (not
-// zero); our callers take zero for failure.
+// zero), and sets no thread error; our callers take zero for failure.
 Result WindowsPlatform::HidP_GetCaps(PreparsedHandle preparsed, HidCaps& caps) {
-    if (preparsed_.count(preparsed) == 0) return 0;
+    Begin();
+    if (preparsed_.count(preparsed) == 0) return Fail(ERROR_INVALID_PARAMETER);
     HIDP_CAPS system{};
-    if (::HidP_GetCaps(ToPreparsed(preparsed), &system) != HIDP_STATUS_SUCCESS) return 0;
+    if (::HidP_GetCaps(ToPreparsed(preparsed), &system) != HIDP_STATUS_SUCCESS) return Fail(ERROR_INVALID_DATA);
     caps.Usage = system.Usage;
     caps.UsagePage = system.UsagePage;
     caps.InputReportByteLength = system.InputReportByteLength;
@@ -310,42 +350,51 @@ Result WindowsPlatform::HidP_GetCaps(PreparsedHandle preparsed, HidCaps& caps) {
 }
 
 Result WindowsPlatform::HidD_FreePreparsedData(PreparsedHandle preparsed) {
-    if (preparsed_.erase(preparsed) == 0) return 0;
-    return ::HidD_FreePreparsedData(ToPreparsed(preparsed)) != FALSE ? 1 : 0;
+    Begin();
+    if (preparsed_.erase(preparsed) == 0) return Fail(ERROR_INVALID_PARAMETER);
+    return ::HidD_FreePreparsedData(ToPreparsed(preparsed)) != FALSE ? 1 : FailWithSystemError();
 }
 
 // CreateEvent reports failure with NULL, not INVALID_HANDLE_VALUE; our callers know
 // only InvalidHandle.
 Handle WindowsPlatform::CreateEventA(const SecurityRecord* security, bool manualReset, bool initialState,
                                      const char* name) {
+    Begin();
     SECURITY_ATTRIBUTES attributes{};
     if (security != nullptr) attributes = ToSystem(*security);
     const HANDLE event = ::CreateEventA(security != nullptr ? &attributes : nullptr, manualReset ? TRUE : FALSE,
                                         initialState ? TRUE : FALSE, name);
-    if (event == nullptr) return InvalidHandle;
+    if (event == nullptr) {
+        (void)FailWithSystemError();
+        return InvalidHandle;
+    }
     events_.insert(FromSystem(event));
     return FromSystem(event);
 }
 
 Result WindowsPlatform::HidD_SetFeature(Handle device, void* report, std::uint32_t reportLength) {
-    if (!IsOpenFile(device) || report == nullptr || reportLength == 0) return 0;
-    return ::HidD_SetFeature(ToSystem(device), report, reportLength) != FALSE ? 1 : 0;
+    Begin();
+    if (!IsOpenFile(device)) return Fail(ERROR_INVALID_HANDLE);
+    if (report == nullptr || reportLength == 0) return Fail(ERROR_INVALID_PARAMETER);
+    return ::HidD_SetFeature(ToSystem(device), report, reportLength) != FALSE ? 1 : FailWithSystemError();
 }
 
 Result WindowsPlatform::HidD_GetFeature(Handle device, void* report, std::uint32_t reportLength) {
-    if (!IsOpenFile(device)) return 0;
+    Begin();
+    if (!IsOpenFile(device)) return Fail(ERROR_INVALID_HANDLE);
     // The report ID in byte 0 is the system's input; the rest is its output, and
     // starts zero, so that a board that answers short leaves zeros after its bytes
     // rather than the caller's earlier page.
-    if (report == nullptr || reportLength == 0) return 0;
-    return CopyOnSuccess(report, reportLength, false, [&](void* scratch, ULONG length) {
+    if (report == nullptr || reportLength == 0) return Fail(ERROR_INVALID_PARAMETER);
+    return Outcome(CopyOnSuccess(report, reportLength, [&](void* scratch, ULONG length) {
         static_cast<std::uint8_t*>(scratch)[0] = static_cast<const std::uint8_t*>(report)[0];
         return ::HidD_GetFeature(ToSystem(device), scratch, length);
-    });
+    }));
 }
 
 Result WindowsPlatform::ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                                  OverlappedRecord* overlapped) {
+    Begin();
     if (bytesRead != nullptr) *bytesRead = 0;
     const auto file = files_.find(device);
     // A read on a handle opened without the overlapped flag blocks until a report
@@ -378,10 +427,10 @@ Result WindowsPlatform::ReadFile(Handle device, void* buffer, std::uint32_t byte
     return 1;
 }
 
+// The words for the code the failed call recorded; formatting them may itself change
+// the thread's error, which is nobody's any more.
 std::string WindowsPlatform::LastErrorText() const {
-    // The thread's last error is that of the call that just failed, as long as the
-    // caller asks at once.
-    const DWORD code = ::GetLastError();
+    const DWORD code = lastError_;
     if (code == ERROR_SUCCESS) return {};
     char* text = nullptr;
     const DWORD length = ::FormatMessageA(

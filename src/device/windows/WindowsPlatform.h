@@ -57,7 +57,8 @@ public:
     Result ReadFile(Handle device, void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                     OverlappedRecord* overlapped) override;
     // Kept per platform rather than read from the thread: calls in between (closing,
-    // other I/O) would overwrite the system's own.
+    // other I/O, the toolkit's own) would overwrite the system's own. Taken the
+    // moment a call fails.
     std::uint32_t GetLastError() const override { return lastError_; }
     std::string LastErrorText() const override;
 
@@ -76,6 +77,11 @@ private:
     using InterfaceTokens = std::set<std::uintptr_t>;
 
     [[nodiscard]] bool IsOpenFile(Handle handle) const;
+    void Begin() { lastError_ = 0; }
+    Result Fail(std::uint32_t code);
+    Result FailWithSystemError();
+    // 1 for ERROR_SUCCESS, else the failure of that code.
+    Result Outcome(std::uint32_t code);
 
     std::map<Handle, OpenFile> files_;
     std::set<Handle> events_;

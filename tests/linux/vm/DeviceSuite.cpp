@@ -49,8 +49,7 @@ protected:
         if (link.Connected) {
             std::array<std::uint8_t, 1001> buffer{};
             std::uint32_t read = 0;
-            link.LastResult = platform.ReadFile(link.ReadHandle, buffer.data(), 1000, &read, &link.ReadOverlapped);
-            if (link.LastResult != 0) return true;
+            if (platform.ReadFile(link.ReadHandle, buffer.data(), 1000, &read, &link.ReadOverlapped) != 0) return true;
             controller.Teardown();
         }
         link.SettingsLoaded = false;
