@@ -1,6 +1,7 @@
 #include "cli/Doctor.h"
 
 #include "cli/Board.h"
+#include "cli/Text.h"
 #include "cli/UdevRule.h"
 #include "device/BoardMatch.h"
 #include "device/Enumeration.h"
@@ -16,24 +17,6 @@
 namespace zaprix::cli {
 
 namespace {
-
-std::string Hex4(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x", value);
-    return text;
-}
-
-std::string Mode(std::uint32_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode);
-    return text;
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Windows names the vendor in the interface's path; that is all it tells of an
 // interface that does not open.

@@ -1,7 +1,6 @@
-#include "cli/Watch.h"
+#include "cli/commands/Commands.h"
 
 #include "app/InputRead.h"
-#include "cli/Board.h"
 #include "device/Enumeration.h"
 #include "protocol/InputReport.h"
 
@@ -11,7 +10,7 @@
 #include <span>
 #include <thread>
 
-namespace zaprix::cli {
+namespace zaprix::cli::commands {
 
 namespace {
 
@@ -60,8 +59,12 @@ void PrintLine(std::ostream& out, const std::array<std::uint8_t, 16>& bytes) {
 
 }  // namespace
 
-int Watch(device::HidPlatform& platform, Environment& environment, const std::optional<std::string>& wanted,
-          std::ostream& out, std::ostream& err) {
+int Watch(Invocation& call) {
+    device::HidPlatform& platform = call.platform;
+    Environment& environment = call.environment;
+    const auto wanted = call.options.Wanted();
+    std::ostream& out = call.out;
+    std::ostream& err = call.err;
     const bool drawing = environment.outputIsTerminal;
     auto pause = [&](std::chrono::milliseconds length) {
         if (environment.pause) {
@@ -133,4 +136,4 @@ int Watch(device::HidPlatform& platform, Environment& environment, const std::op
     return ExitDone;
 }
 
-}  // namespace zaprix::cli
+}  // namespace zaprix::cli::commands

@@ -1,0 +1,45 @@
+#include "cli/commands/Commands.h"
+
+#include "cli/AtomicFile.h"
+#include "cli/Backup.h"
+
+#include <filesystem>
+
+namespace zaprix::cli::commands {
+
+int Backup(Invocation& call) {
+    const Options& options = call.options;
+    std::error_code ec;
+    if (!options.force && std::filesystem::exists(options.file, ec)) {
+        call.err << "zaprix: " << options.file << " exists; --force replaces it\n";
+        return ExitBadInput;
+    }
+    const LoadedBoard loaded = OpenAndLoad(call);
+    if (!loaded) return loaded.exit;
+    const app::BoardState& state = loaded.state;
+    if (NothingArrived(state.settings)) {
+        call.err << "zaprix: the board sent none of its settings; no backup written\n";
+        return ExitBoardFailed;
+    }
+    const std::string serial = Shown(loaded.board->Serial());
+    const std::string text = BackupText(state, serial, call.environment.now());
+    const std::string error = WriteAtomically(options.file, text, options.force, call.environment.beforeRename);
+    if (!error.empty()) {
+        call.err << "zaprix: " << error << "; no backup written\n";
+        return ExitBadInput;
+    }
+    int kept = 0;
+    std::string missing;
+    for (const Setting& setting : AllSettings()) {
+        if (StoredByte(setting, state.settings)) {
+            ++kept;
+        } else {
+            missing += " " + setting.name;
+        }
+    }
+    call.out << "backed up " << kept << " settings of board " << serial << " to " << options.file << '\n';
+    if (!missing.empty()) call.out << "not sent by the board, so not in the backup:" << missing << '\n';
+    return ExitDone;
+}
+
+}  // namespace zaprix::cli::commands

@@ -1,0 +1,68 @@
+#include "cli/commands/Commands.h"
+
+#include "cli/Text.h"
+#include "device/Enumeration.h"
+#include "device/BoardMatch.h"
+#include "protocol/Version.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+namespace zaprix::cli::commands {
+
+int List(Invocation& call) {
+    using nlohmann::json;
+    const Options& options = call.options;
+    const auto survey = device::SurveyInterfaces(call.platform);
+    std::set<std::string> vendorPaths;
+    if (call.environment.audit != nullptr) {
+        for (const auto& facts : call.environment.audit->VendorInterfaces(device::BoardVendorId))
+            vendorPaths.insert(facts.path);
+    }
+    json entries = json::array();
+    std::ostringstream text;
+    int boards = 0;
+    for (const auto& entry : survey) {
+        if (entry.board && entry.serial) {
+            // With --serial, that board only (every one that carries it).
+            if (options.serialGiven && *entry.serial != options.serial && Shown(*entry.serial) != options.serial)
+                continue;
+            ++boards;
+            const std::string firmware = protocol::VersionLabel(entry.versionNumber);
+            entries.push_back({{"serial", Shown(*entry.serial)},
+                               {"vendor", Hex4(entry.vendorId)},
+                               {"product", Hex4(entry.productId)},
+                               {"firmware", firmware},
+                               {"path", entry.path},
+                               {"opened", true}});
+            char line[64];
+            std::snprintf(line, sizeof line, "%s:%s  %-6s ", Hex4(entry.vendorId).c_str(),
+                          Hex4(entry.productId).c_str(), firmware.c_str());
+            text << Shown(*entry.serial) << "  " << line << entry.path << '\n';
+            continue;
+        }
+        // The vendor's interfaces that did not open, as the system names them.
+        const bool vendor = vendorPaths.count(entry.path) != 0 ||
+                            (entry.attributesRead && entry.vendorId == device::BoardVendorId) ||
+                            Lower(entry.path).find("vid_" + Hex4(device::BoardVendorId)) != std::string::npos;
+        if (!vendor || options.serialGiven) continue;
+        const std::string why = entry.knownSkipped ? std::string("not recognised as a board")
+                                : !entry.opened
+                                    ? "cannot be opened" + (entry.openError.empty() ? "" : ": " + entry.openError)
+                                : !entry.serial && entry.board ? std::string("its serial cannot be read")
+                                                               : std::string("not recognised as a board");
+        entries.push_back({{"serial", nullptr}, {"path", entry.path}, {"opened", entry.opened}, {"problem", why}});
+        text << "-  " << entry.path << "  (" << why << ")\n";
+    }
+    if (options.json) {
+        call.out << entries.dump(2) << '\n';
+    } else {
+        call.out << text.str();
+    }
+    return boards > 0 ? ExitDone : ExitNoBoard;
+}
+
+}  // namespace zaprix::cli::commands
