@@ -3,15 +3,14 @@
 #include "cli/AtomicFile.h"
 #include "cli/Backup.h"
 
-#include <filesystem>
 
 namespace zaprix::cli::commands {
 
 int Backup(Invocation& call) {
     const Options& options = call.options;
-    std::error_code ec;
-    if (!options.force && std::filesystem::exists(options.file, ec)) {
-        call.err << "zaprix: " << options.file << " exists; --force replaces it\n";
+    // The target is looked at before the board is asked anything.
+    if (const FileTarget target = ResolveTarget(options.file, options.force); !target.refusal.empty()) {
+        call.err << "zaprix: " << target.refusal << "; no backup written\n";
         return ExitBadInput;
     }
     const LoadedBoard loaded = OpenAndLoad(call);
