@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
 #include <set>
 
 namespace zaprix::cli {
@@ -57,6 +59,76 @@ std::string Text(const json& value, const std::string& key) {
 std::optional<std::string> TextOrNull(const json& value, const std::string& key) {
     if (value.is_null()) return std::nullopt;
     return Text(value, key);
+}
+
+// The library's message without its own label ("[json.exception.parse_error.101]
+// parse error at line 1, column 1: "), which means nothing to the user.
+std::string WithoutPrefix(const std::string& what) {
+    std::string text = what;
+    if (const auto label = text.find("] "); text.rfind("[json.exception.", 0) == 0 && label != std::string::npos)
+        text = text.substr(label + 2);
+    if (const auto at = text.find(": "); text.rfind("parse error", 0) == 0 && at != std::string::npos)
+        text = text.substr(at + 2);
+    if (const auto dash = text.find(" - "); text.rfind("syntax error", 0) == 0 && dash != std::string::npos)
+        text = text.substr(dash + 3);
+    return text;
+}
+
+// Where the parse stopped, as a line and a column of the file, and what was wrong.
+std::string ParseErrorText(const std::string& text, const json::parse_error& e) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "the file is empty, not a backup";
+    std::size_t line = 1, column = 1;
+    const std::size_t end = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    for (std::size_t at = 0; at < end; ++at) {
+        if (text[at] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    const std::string where = "line " + std::to_string(line) + ", column " + std::to_string(column);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (text[first] != '{') return "not a backup: the file does not begin with '{' but with other text (" + where + ")";
+    if (e.byte > text.size()) return "not JSON: the file ends at " + where + ", in the middle of the JSON (cut short?)";
+    return "not JSON at " + where + ": " + WithoutPrefix(e.what());
+}
+
+// Every object's keys, each once: with the same key twice the library keeps the last
+// and says nothing, so a second "board" would stand in for the first unseen.
+json::parser_callback_t DuplicateKeyCheck() {
+    struct Frame {
+        std::string path;
+        std::set<std::string> keys;
+    };
+    auto frames = std::make_shared<std::vector<Frame>>();
+    auto pendingKey = std::make_shared<std::string>();
+    return [frames, pendingKey](int /*depth*/, json::parse_event_t event, json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start: {
+            std::string path = frames->empty() ? std::string() : frames->back().path;
+            if (!frames->empty() && !pendingKey->empty()) path += (path.empty() ? "" : ".") + *pendingKey;
+            frames->push_back({path, {}});
+            pendingKey->clear();
+            break;
+        }
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            if (!frames->empty()) frames->pop_back();
+            break;
+        case json::parse_event_t::key: {
+            const std::string key = parsed.get<std::string>();
+            Frame& frame = frames->back();
+            const std::string named = frame.path.empty() ? key : frame.path + "." + key;
+            if (!frame.keys.insert(key).second) Bad(named, "appears twice; which one is meant is not for zaprix to guess");
+            *pendingKey = key;
+            break;
+        }
+        case json::parse_event_t::value: pendingKey->clear(); break;
+        }
+        return true;
+    };
 }
 
 RestoreEntry ReadSetting(const Setting& setting, const json& value) {
@@ -129,10 +201,14 @@ std::string BackupText(const app::BoardState& state, const std::string& serial,
 std::variant<BackupContents, std::string> ReadBackup(const std::string& text) {
     json document;
     try {
-        document = json::parse(text);
+        document = json::parse(text, DuplicateKeyCheck());
+    } catch (const BadFile& bad) {
+        return bad.message;
+    } catch (const json::parse_error& e) {
+        return ParseErrorText(text, e);
     } catch (const json::exception& e) {
         // Not only syntax: a number too large for any type is refused while parsing.
-        return std::string("not JSON: ") + e.what();
+        return "not JSON: " + WithoutPrefix(e.what());
     }
     try {
         if (!document.is_object()) throw BadFile{"the file must hold one JSON object"};

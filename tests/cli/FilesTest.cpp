@@ -185,3 +185,96 @@ TEST(BackupTemporary, IsCreatedBesideTheFileItBecomesUnderAnUnguessableName) {
 
 }  // namespace
 }  // namespace zaprix::test
+
+namespace zaprix::test {
+namespace {
+
+struct InputCase {
+    const char* name;
+    std::function<fs::path(const Scratch&)> prepare;  // empty path: not on this system
+    std::string said;
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoreInputs : public ::testing::TestWithParam<InputCase> {};
+
+// Restore looks at the file before anything could block or fill the memory, and
+// before the board is asked anything.
+TEST_P(RestoreInputs, AreRefusedBeforeTheBoardIsAsked) {
+    const InputCase& c = GetParam();
+    Scratch scratch;
+    const fs::path file = c.prepare(scratch);
+    if (file.empty()) GTEST_SKIP() << "no " << c.name << " here";
+    Machine machine;
+    machine.Plug(u"S1");
+    const Outcome outcome = machine.Run({"restore", file.string(), "--force"});
+    EXPECT_EQ(outcome.code, 2) << outcome.Both();
+    EXPECT_EQ(outcome.err.rfind("zaprix: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("nothing sent"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("json.exception"), std::string::npos) << outcome.err;
+    EXPECT_EQ(machine.platform.CountOf(Op::HidD_GetFeature), 0u);
+    EXPECT_EQ(machine.platform.CountOf(Op::HidD_SetFeature), 0u);
+}
+
+fs::path Written(const Scratch& scratch, const std::string& text) {
+    WriteText(scratch / "in.json", text);
+    return scratch / "in.json";
+}
+
+const std::string Header = R"({"format": "zaprix-settings", "version": 1, )";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreInputs,
+    ::testing::Values(
+        InputCase{"Folder",
+                  [](const Scratch& s) {
+                      fs::create_directory(s / "folder");
+                      return s / "folder";
+                  },
+                  "is a folder, not a backup"},
+#ifndef _WIN32
+        InputCase{"Fifo",
+                  [](const Scratch& s) {
+                      const fs::path fifo = s / "fifo";
+                      return ::mkfifo(fifo.c_str(), 0600) == 0 ? fifo : fs::path();
+                  },
+                  "is a named pipe (FIFO), not a backup"},
+        InputCase{"EndlessDevice", [](const Scratch&) { return fs::path("/dev/zero"); }, "is a character device"},
+#else
+        InputCase{"DeviceName", [](const Scratch&) { return fs::path("NUL"); }, "is not a regular file"},
+#endif
+        InputCase{"Missing", [](const Scratch& s) { return s / "none.json"; }, "none.json"},
+        InputCase{"LargerThanAnyBackup",
+                  [](const Scratch& s) { return Written(s, Header + std::string(1024 * 1024, ' ') + "}"); },
+                  "no backup is larger than 1048576"},
+        InputCase{"Empty", [](const Scratch& s) { return Written(s, "\n"); }, "the file is empty"},
+        InputCase{"SomeOtherText", [](const Scratch& s) { return Written(s, "root:x:0:0:root:/root:/bin/bash\n"); },
+                  "does not begin with '{' but with other text (line 1, column 1)"},
+        InputCase{"BrokenOnTheThirdLine", [](const Scratch& s) { return Written(s, "{\n  \"format\": 1,\n  oops\n}"); },
+                  "not JSON at line 3, column 3"},
+        InputCase{"CutShort", [](const Scratch& s) { return Written(s, "{\n  \"format\": \"zaprix-settings\",\n"); },
+                  "in the middle of the JSON"},
+        InputCase{"TwoBoards",
+                  [](const Scratch& s) {
+                      return Written(s, Header + R"("board": {"serial": "S1"}, "board": {"serial": "S9"},
+                                                   "settings": {}})");
+                  },
+                  "board: appears twice"},
+        InputCase{"ASettingTwice",
+                  [](const Scratch& s) {
+                      return Written(s, Header + R"("board": {"serial": "S1"},
+                          "settings": {"B1B2": {"byte": 2}, "B1B2": {"byte": 4}}})");
+                  },
+                  "settings.B1B2: appears twice"},
+        InputCase{"AByteTwice",
+                  [](const Scratch& s) {
+                      return Written(s, Header + R"("board": {"serial": "S1"},
+                          "settings": {"B1B2": {"byte": 2, "byte": 4}}})");
+                  },
+                  "settings.B1B2.byte: appears twice"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zaprix::test

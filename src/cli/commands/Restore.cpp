@@ -2,22 +2,18 @@
 #include "cli/commands/Writes.h"
 
 #include "cli/Backup.h"
-
-#include <fstream>
-#include <sstream>
+#include "cli/InputFile.h"
 
 namespace zaprix::cli::commands {
 
 int Restore(Invocation& call) {
     const Options& options = call.options;
-    std::ifstream in(options.file, std::ios::binary);
-    if (!in) {
-        call.err << "zaprix: cannot read " << options.file << "; nothing sent\n";
+    const InputText input = ReadBackupFile(options.file);
+    if (!input.refusal.empty()) {
+        call.err << "zaprix: " << input.refusal << "; nothing sent\n";
         return ExitBadInput;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const auto read = ReadBackup(buffer.str());
+    const auto read = ReadBackup(input.text);
     if (const auto* error = std::get_if<std::string>(&read)) {
         call.err << "zaprix: " << options.file << ": " << *error << "; nothing sent\n";
         return ExitBadInput;

@@ -1,0 +1,130 @@
+#include "cli/InputFile.h"
+
+#include <fstream>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zaprix::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TooLarge(const fs::path& file, std::uintmax_t size) {
+    return file.string() + " holds " + std::to_string(size) + " bytes; no backup is larger than " +
+           std::to_string(MaxBackupBytes);
+}
+
+#ifndef _WIN32
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+#endif
+
+}  // namespace
+
+InputText ReadBackupFile(const fs::path& file) {
+    InputText input;
+#ifdef _WIN32
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found) {
+        input.refusal = file.string() + " does not exist";
+        return input;
+    }
+    bool regular = fs::is_regular_file(status);
+    if (regular) {
+        // Devices (NUL, CON) are named in every folder and look like files: only an
+        // open handle tells them apart.
+        HANDLE handle = ::CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            regular = ::GetFileType(handle) == FILE_TYPE_DISK;
+            ::CloseHandle(handle);
+        }
+    }
+    if (!regular) {
+        input.refusal = file.string() + (fs::is_directory(status) ? " is a folder" : " is not a regular file") +
+                        ", not a backup";
+        return input;
+    }
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size > MaxBackupBytes) {
+        input.refusal = TooLarge(file, size);
+        return input;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        input.refusal = "cannot read " + file.string();
+        return input;
+    }
+    std::string text(MaxBackupBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) {
+        input.refusal = "cannot read " + file.string();
+        return input;
+    }
+#else
+    // Without blocking: a FIFO opens at once, and is then seen for what it is.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        input.refusal = "cannot read " + file.string() + ": " + std::strerror(errno);
+        return input;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        input.refusal = file.string() + " is " + KindOf(status.st_mode) + ", not a backup";
+        ::close(fd);
+        return input;
+    }
+    if (static_cast<std::uintmax_t>(status.st_size) > MaxBackupBytes) {
+        input.refusal = TooLarge(file, static_cast<std::uintmax_t>(status.st_size));
+        ::close(fd);
+        return input;
+    }
+    // A file that grows while it is read stops at the limit all the same.
+    std::string text;
+    char chunk[8192];
+    while (text.size() <= MaxBackupBytes) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            input.refusal = "cannot read " + file.string() + ": " + std::strerror(errno);
+            ::close(fd);
+            return input;
+        }
+        if (n == 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+#endif
+    if (text.size() > MaxBackupBytes) {
+        input.refusal = TooLarge(file, text.size());
+        return input;
+    }
+    input.text = std::move(text);
+    return input;
+}
+
+}  // namespace zaprix::cli
