@@ -59,6 +59,8 @@ struct CommandCase {
     std::vector<std::string> shown;  // each somewhere in the output or the errors
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
 class Commands : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(Commands, PrintAndEndAsDocumented) {
@@ -69,6 +71,10 @@ TEST_P(Commands, PrintAndEndAsDocumented) {
     EXPECT_EQ(outcome.code, c.code) << outcome.Both();
     for (const auto& text : c.shown)
         EXPECT_NE(outcome.Both().find(text), std::string::npos) << text << "\n" << outcome.Both();
+    // A usage error is the program's own, not the parser's.
+    if (c.code == 2) {
+        EXPECT_EQ(outcome.err.rfind("zaprix: ", 0), 0u) << outcome.err;
+    }
     // Whatever the command did, it left nothing open and misused no handle.
     EXPECT_EQ(machine.platform.OpenDeviceHandleCount(), 0u);
     EXPECT_EQ(machine.platform.OpenSetCount(), 0u);
@@ -170,8 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"rotary-start needs firmware 1.2 or later; this board has 1.1", "nothing written"}},
         CommandCase{"SetNone", NoBoard, {"set", "B1B2=1:2"}, 3, {}},
 
-        CommandCase{"UsageWithoutCommand", NoBoard, {}, 2, {"A subcommand is required"}},
-        CommandCase{"UsageUnknownOption", OneBoard, {"show", "--colour"}, 2, {"--colour"}},
+        CommandCase{"UsageWithoutCommand", NoBoard, {}, 2, {"zaprix: no command given; the commands are list,"}},
+        CommandCase{"UsageUnknownCommand", NoBoard, {"-v", "frobnicate"}, 2, {"zaprix: frobnicate is no command"}},
+        CommandCase{"UsageUnknownOption", OneBoard, {"show", "--colour"}, 2, {"zaprix: show: --colour is not expected"}},
+        CommandCase{"UsageNoAssignment", OneBoard, {"set"}, 2, {"zaprix: set needs NAME=VALUE assignments"}},
+        CommandCase{"UsageNoFile", OneBoard, {"restore", "--force"}, 2, {"zaprix: restore needs the backup to read"}},
+        CommandCase{"UsageJsonWhereThereIsNone", OneBoard, {"--json", "set", "B1B2=off"}, 2,
+                    {"zaprix: set has no --json output"}},
+        CommandCase{"OptionsBeforeTheCommand", TwoBoards, {"-v", "--serial", "S1", "--json", "show"}, 0,
+                    {"\"serial\": \"S1\""}},
         CommandCase{"HelpOfACommand", NoBoard, {"restore", "--help"}, 0, {"--dry-run", "--serial", "--force"}},
         CommandCase{"Version", NoBoard, {"--version"}, 0, {"zaprix 1.10"}}),
     [](const auto& info) { return std::string(info.param.name); });
