@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 
 #include "app/Settings.h"
+#include "cli/Text.h"
 #include "device/Enumeration.h"
 #include "protocol/Version.h"
 
@@ -12,7 +13,7 @@ LoadedBoard OpenAndLoad(Invocation& call) {
     const auto serial = ChooseSerial(device::SurveyInterfaces(call.platform), wanted);
     if (!serial) {
         if (wanted) {
-            call.err << "zaprix: no board with the serial " << *wanted << " is connected";
+            call.err << "zaprix: no board with the serial " << Printable(*wanted) << " is connected";
         } else {
             call.err << "zaprix: no board is connected";
         }
@@ -22,7 +23,7 @@ LoadedBoard OpenAndLoad(Invocation& call) {
     }
     auto board = std::make_unique<OpenBoard>(call.platform, *serial, call.environment.locks);
     if (!board->Connected()) {
-        call.err << "zaprix: board " << Shown(*serial) << " could not be opened; 'zaprix doctor' says why\n";
+        call.err << "zaprix: board " << Printable(Shown(*serial)) << " could not be opened; 'zaprix doctor' says why\n";
         loaded.exit = ExitNoBoard;
         return loaded;
     }

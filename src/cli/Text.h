@@ -14,4 +14,10 @@ namespace zaprix::cli {
 // ASCII letters in lower case; other bytes as they are.
 [[nodiscard]] std::string Lower(std::string_view text);
 
+// Text from a board (a serial, a product string) or from a file, made safe for a
+// terminal: control characters, which could clear the screen, recolour the text or
+// forge a line, are shown escaped (\x1b, \n), and so are bytes that are not UTF-8.
+// A tab, which moves no text but its own, and everything else stay as they are.
+[[nodiscard]] std::string Printable(std::string_view text);
+
 }  // namespace zaprix::cli

@@ -1,5 +1,7 @@
 #include "cli/commands/Commands.h"
 
+#include "cli/Text.h"
+
 #include "cli/AtomicFile.h"
 #include "cli/Backup.h"
 
@@ -36,7 +38,7 @@ int Backup(Invocation& call) {
             missing += " " + setting.name;
         }
     }
-    call.out << "backed up " << kept << " settings of board " << serial << " to " << options.file << '\n';
+    call.out << "backed up " << kept << " settings of board " << Printable(serial) << " to " << options.file << '\n';
     if (!missing.empty()) call.out << "not sent by the board, so not in the backup:" << missing << '\n';
     return ExitDone;
 }

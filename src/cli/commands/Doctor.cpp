@@ -1,5 +1,7 @@
 #include "cli/commands/Commands.h"
 
+#include "cli/Text.h"
+
 #include "cli/Doctor.h"
 
 #include <nlohmann/json.hpp>
@@ -23,11 +25,11 @@ int Doctor(Invocation& call) {
         call.out << json{{"usable", diagnosis.usable}, {"findings", findings}}.dump(2) << '\n';
     } else {
         for (const auto& f : diagnosis.findings) {
-            call.out << (f.problem ? "problem: " : "ok: ") << f.summary << '\n';
-            for (const auto& detail : f.details) call.out << "    " << detail << '\n';
+            call.out << (f.problem ? "problem: " : "ok: ") << Printable(f.summary) << '\n';
+            for (const auto& detail : f.details) call.out << "    " << Printable(detail) << '\n';
             for (const auto& fix : f.fixes) {
-                call.out << "  fix: " << fix.text << '\n';
-                for (const auto& line : fix.commands) call.out << "      " << line << '\n';
+                call.out << "  fix: " << Printable(fix.text) << '\n';
+                for (const auto& line : fix.commands) call.out << "      " << Printable(line) << '\n';
             }
         }
     }

@@ -41,7 +41,7 @@ int List(Invocation& call) {
             char line[64];
             std::snprintf(line, sizeof line, "%s:%s  %-6s ", Hex4(entry.vendorId).c_str(),
                           Hex4(entry.productId).c_str(), firmware.c_str());
-            text << Shown(*entry.serial) << "  " << line << entry.path << '\n';
+            text << Printable(Shown(*entry.serial)) << "  " << line << entry.path << '\n';
             continue;
         }
         // The vendor's interfaces that did not open, as the system names them.

@@ -1,4 +1,6 @@
 #include "cli/commands/Commands.h"
+
+#include "cli/Text.h"
 #include "cli/commands/Writes.h"
 
 #include "cli/Backup.h"
@@ -30,9 +32,9 @@ int Restore(Invocation& call) {
                                    ? (!identity.versionKnown || *contents.versionNumber != identity.versionNumber)
                                    : contents.firmware != (identity.versionKnown ? Firmware(identity) : "");
     if (otherBoard || otherFirmware) {
-        const std::string from = "board " + contents.serial + " (firmware " +
-                                 (contents.firmware.empty() ? std::string("unknown") : contents.firmware) + ")";
-        const std::string onto = "board " + serial + " (firmware " + Firmware(identity) + ")";
+        const std::string from = "board " + Printable(contents.serial) + " (firmware " +
+                                 (contents.firmware.empty() ? std::string("unknown") : Printable(contents.firmware)) + ")";
+        const std::string onto = "board " + Printable(serial) + " (firmware " + Firmware(identity) + ")";
         if (!options.force) {
             call.err << "zaprix: " << options.file << " is a backup of " << from << "; this is " << onto
                           << "; --force restores it anyway; nothing sent\n";

@@ -1,6 +1,7 @@
 #include "cli/commands/Commands.h"
 
 #include "app/Settings.h"
+#include "cli/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,9 +49,9 @@ int Show(Invocation& call) {
         call.out << document.dump(2) << '\n';
     } else {
         auto& out = call.out;
-        out << "Manufacturer: " << (identity.manufacturer ? Shown(*identity.manufacturer) : "(not sent)") << '\n';
-        out << "Product:      " << (identity.product ? Shown(*identity.product) : "(not sent)") << '\n';
-        out << "Serial:       " << serial << '\n';
+        out << "Manufacturer: " << (identity.manufacturer ? Printable(Shown(*identity.manufacturer)) : "(not sent)") << '\n';
+        out << "Product:      " << (identity.product ? Printable(Shown(*identity.product)) : "(not sent)") << '\n';
+        out << "Serial:       " << Printable(serial) << '\n';
         out << "Firmware:     " << Firmware(identity) << '\n';
         out << "Settings:\n" << lines.str();
         if (!missing.empty()) {

@@ -1,6 +1,7 @@
 #include "cli/commands/Commands.h"
 
 #include "app/InputRead.h"
+#include "cli/Text.h"
 #include "device/Enumeration.h"
 #include "protocol/InputReport.h"
 
@@ -30,7 +31,7 @@ bool IsPressed(const std::array<std::uint8_t, 16>& bytes, int button) {
 }
 
 void DrawGrid(std::ostream& out, const std::string& status, const std::array<std::uint8_t, 16>& bytes) {
-    out << Home << "zaprix watch: " << status << "   (Ctrl-C ends)\n\n";
+    out << Home << "zaprix watch: " << Printable(status) << "   (Ctrl-C ends)\n\n";
     for (int row = 0; row < Rows; ++row) {
         for (int column = 0; column < Columns; ++column) {
             const int button = row * Columns + column + 1;
@@ -89,7 +90,7 @@ int Watch(Invocation& call) {
         if (drawing) {
             DrawGrid(out, status, shown);
         } else {
-            err << "zaprix: " << status << '\n';
+            err << "zaprix: " << Printable(status) << '\n';
         }
     };
 
