@@ -19,6 +19,7 @@
 #endif
 #include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -42,6 +43,19 @@ bool OutputIsTerminal() {
 #endif
 }
 
+// Whether the reader of our output has gone: a pipe whose other end closed reports
+// an error to poll at once, without our writing to it.
+bool OutputGone() {
+#ifdef _WIN32
+    // FIXME: a pipe on Windows tells its reader's end only at the next write, which
+    // then fails and ends the watch too.
+    return false;
+#else
+    pollfd out{STDOUT_FILENO, 0, 0};
+    return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,10 +67,16 @@ int main(int argc, char** argv) {
     environment.audit = audit.get();
     environment.outputIsTerminal = OutputIsTerminal();
     environment.interrupted = [] { return interrupted.load(); };
+    environment.outputGone = OutputGone;
     // Ctrl-C ends the watch at its next read, which puts the terminal back; every
     // other command runs to its end first.
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
+#ifndef _WIN32
+    // A write to a pipe nobody reads fails, and the command ends on its own terms,
+    // rather than being killed mid-way.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return zaprix::cli::Run(args, environment, std::cout, std::cerr);
 }

@@ -34,6 +34,9 @@ struct Environment {
     // for (Ctrl-C), and the pause between two reads.
     bool outputIsTerminal = false;
     std::function<bool()> interrupted = [] { return false; };
+    // Whether the output has gone away (the reader of a pipe ended, as head does after
+    // its lines): watch then ends at once rather than at its next line.
+    std::function<bool()> outputGone = [] { return false; };
     std::function<void(std::chrono::milliseconds)> pause;
 
     // backup: the time written into the file, and a hook between the temporary file

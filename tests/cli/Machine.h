@@ -34,6 +34,7 @@ public:
             if (onPause) onPause(pauses);
         };
         environment.interrupted = [this] { return interrupted; };
+        environment.outputGone = [this] { return outputGone; };
     }
 
     device::sim::DeviceId Plug(const std::u16string& serial, std::uint16_t version = 0x0110) {
@@ -67,6 +68,7 @@ public:
     std::function<void(int)> onPause;
     int pauses = 0;
     bool interrupted = false;
+    bool outputGone = false;
 };
 
 // A folder of the test's own, removed afterwards.

@@ -74,5 +74,21 @@ TEST(Watch, WaitsForABoardThatIsNotThereYet) {
     EXPECT_EQ(outcome.out, "pressed: none\n");
 }
 
+TEST(Watch, EndsWhenItsOutputGoesAway) {
+    Machine machine;
+    const auto id = machine.Plug(u"S1");
+    // The buttons never change: nothing more would be written to notice it by.
+    machine.onPause = [&](int pause) {
+        if (pause == 3) machine.outputGone = true;
+        if (pause == 1000) machine.interrupted = true;
+    };
+    const Outcome outcome = machine.Run({"watch"});
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.out, "pressed: none\n");
+    EXPECT_EQ(machine.pauses, 3);
+    EXPECT_EQ(machine.platform.OpenDeviceHandleCount(), 0u);
+    (void)id;
+}
+
 }  // namespace
 }  // namespace zaprix::test

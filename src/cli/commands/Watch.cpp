@@ -94,7 +94,9 @@ int Watch(Invocation& call) {
         }
     };
 
-    while (!environment.interrupted()) {
+    // A write that failed (the pipe closed) ends the watch as the pipe's end does.
+    auto outputGone = [&] { return environment.outputGone() || !out; };
+    while (!environment.interrupted() && !outputGone()) {
         if (!board || !board->Connected()) {
             board.reset();
             const auto serial = ChooseSerial(device::SurveyInterfaces(platform), wanted);
