@@ -1,6 +1,7 @@
 // zaprix: the command line on the operating system's HID platform.
 
 #include "cli/Cli.h"
+#include "demo/DemoMachine.h"
 #include "device/SystemAudit.h"
 #include "device/SystemPlatform.h"
 
@@ -59,12 +60,23 @@ bool OutputGone() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto platform = zaprix::device::MakeSystemPlatform();
-    const auto audit = zaprix::device::MakeSystemAudit();
-    const auto locks = zaprix::device::MakeSystemBoardLocks();
-    zaprix::cli::Environment environment(*platform);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // With --simulated, the demo's boards stand in for the system's, and no lock is
+    // shared with another program: nothing else can reach these boards.
+    std::unique_ptr<zaprix::demo::DemoMachine> demo;
+    std::unique_ptr<zaprix::device::HidPlatform> platform;
+    std::unique_ptr<zaprix::device::SystemAudit> audit;
+    std::unique_ptr<zaprix::device::BoardLocks> locks;
+    if (zaprix::cli::AsksForSimulation(args)) {
+        demo = std::make_unique<zaprix::demo::DemoMachine>();
+    } else {
+        platform = zaprix::device::MakeSystemPlatform();
+        audit = zaprix::device::MakeSystemAudit();
+        locks = zaprix::device::MakeSystemBoardLocks();
+    }
+    zaprix::cli::Environment environment(demo ? static_cast<zaprix::device::HidPlatform&>(demo->platform) : *platform);
     environment.locks = locks.get();
-    environment.audit = audit.get();
+    environment.audit = demo ? static_cast<const zaprix::device::SystemAudit*>(&demo->audit) : audit.get();
     environment.outputIsTerminal = OutputIsTerminal();
     environment.interrupted = [] { return interrupted.load(); };
     environment.outputGone = OutputGone;
@@ -77,6 +89,5 @@ int main(int argc, char** argv) {
     // rather than being killed mid-way.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return zaprix::cli::Run(args, environment, std::cout, std::cerr);
 }

@@ -89,6 +89,14 @@ std::string UsageError(const CLI::ParseError& e, const CommandEntry* command) {
 
 }  // namespace
 
+bool AsksForSimulation(const std::vector<std::string>& args) {
+    for (const std::string& word : args) {
+        if (word == "--") return false;
+        if (word == "--simulated") return true;
+    }
+    return false;
+}
+
 int Run(const std::vector<std::string>& args, Environment& environment, std::ostream& out, std::ostream& err) {
     CLI::App app{
         "zaprix: the ZAPRIX board's settings, diagnostics and buttons from the command line.\n"
@@ -105,6 +113,10 @@ int Run(const std::vector<std::string>& args, Environment& environment, std::ost
         if (json) command->add_flag("--json", options.json, "Print as JSON");
         command->add_flag("-v,--verbose", options.verbose,
                           "Report every platform call that fails, with the system's reason");
+        // Read by the program before the words are parsed (AsksForSimulation).
+        command->add_flag("--simulated", options.simulated,
+                          "Run on the demo's simulated boards, to try zaprix without a board; each run "
+                          "starts from the boards as the demo plugs them in");
     };
     common(&app, true);
     std::vector<std::pair<CLI::App*, const CommandEntry*>> parsers;

@@ -45,6 +45,11 @@ struct Environment {
     std::function<void(const std::filesystem::path& temporary)> beforeRename;
 };
 
+// Whether the words ask for the demo's simulated boards (--simulated, before or after
+// the command): the program then composes the command line on them instead of the
+// system's platform.
+[[nodiscard]] bool AsksForSimulation(const std::vector<std::string>& args);
+
 // args without the program's name.
 int Run(const std::vector<std::string>& args, Environment& environment, std::ostream& out, std::ostream& err);
 

@@ -24,6 +24,7 @@ struct Options {
     std::string file;
     bool force = false;
     bool dryRun = false;
+    bool simulated = false;
 
     [[nodiscard]] std::optional<std::string> Wanted() const {
         return serialGiven ? std::optional<std::string>(serial) : std::nullopt;

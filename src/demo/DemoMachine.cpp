@@ -37,4 +37,10 @@ std::vector<DeviceId> PlugDemoBoards(device::sim::SimulatedPlatform& platform) {
     return {firstId, secondId};
 }
 
+DemoMachine::DemoMachine() {
+    platform.SetRecording(false);  // a watch may run for hours; nobody reads the log
+    PlugDemoBoards(platform);
+    audit.udevRule = "/usr/lib/udev/rules.d/70-zaprix.rules";
+}
+
 }  // namespace zaprix::demo
