@@ -80,11 +80,21 @@ int main(int argc, char** argv) {
     environment.outputIsTerminal = OutputIsTerminal();
     environment.interrupted = [] { return interrupted.load(); };
     environment.outputGone = OutputGone;
-    // Ctrl-C ends the watch at its next read, which puts the terminal back; every
-    // other command runs to its end first.
+    // Ctrl-C and SIGTERM stop every command between two exchanges with the board (the
+    // watch at its next read, which puts the terminal back); a command tells what it
+    // did and did not do.
+#ifdef _WIN32
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-#ifndef _WIN32
+#else
+    // Without SA_RESTART, a wait in the system for a board that stopped answering ends
+    // at the signal where the driver's wait allows it, rather than after its timeout.
+    struct sigaction stop {};
+    stop.sa_handler = OnInterrupt;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = 0;
+    ::sigaction(SIGINT, &stop, nullptr);
+    ::sigaction(SIGTERM, &stop, nullptr);
     // A write to a pipe nobody reads fails, and the command ends on its own terms,
     // rather than being killed mid-way.
     std::signal(SIGPIPE, SIG_IGN);

@@ -7,7 +7,7 @@
 
 namespace zaprix::cli {
 
-LoadedBoard OpenAndLoad(Invocation& call) {
+LoadedBoard OpenAndLoad(Invocation& call, LoadNeed need, const std::string& nothingDone) {
     LoadedBoard loaded;
     const auto wanted = call.options.Wanted();
     const auto serial = ChooseSerial(device::SurveyInterfaces(call.platform), wanted);
@@ -27,9 +27,29 @@ LoadedBoard OpenAndLoad(Invocation& call) {
         loaded.exit = ExitNoBoard;
         return loaded;
     }
+    board->Session().SetStopCheck(call.environment.interrupted);
     loaded.state = board->Session().Load();
+    const app::LoadOutcome& outcome = loaded.state.outcome;
+    if (outcome.end == app::LoadEnd::Interrupted ||
+        (need == LoadNeed::Complete && !outcome.Complete())) {
+        call.err << "zaprix: " << LoadEndText(outcome) << "; " << nothingDone << '\n';
+        loaded.exit = ExitBoardFailed;
+        return loaded;
+    }
     loaded.board = std::move(board);
     return loaded;
+}
+
+std::string LoadEndText(const app::LoadOutcome& outcome) {
+    switch (outcome.end) {
+    case app::LoadEnd::Complete: return "the board's settings were read";
+    case app::LoadEnd::NoBoard: return "no board is open";
+    case app::LoadEnd::Interrupted:
+        return "interrupted while the board's settings were read, before " + outcome.ExchangeName();
+    case app::LoadEnd::Failed: break;
+    }
+    return "the board's settings could not be read: " + outcome.ExchangeName() + " failed" +
+           (outcome.errorText.empty() ? std::string() : " (" + Printable(outcome.errorText) + ")");
 }
 
 std::string Firmware(const app::BoardIdentity& identity) {

@@ -47,8 +47,19 @@ struct LoadedBoard {
     explicit operator bool() const { return board != nullptr; }
 };
 
-// The board open and loaded; else none, with the reason printed.
-[[nodiscard]] LoadedBoard OpenAndLoad(Invocation& call);
+// What a command needs of the load it begins with. Only a complete load says what the
+// board holds, so a command that writes a file or the board from it needs one; an
+// interrupted load ends every command.
+enum class LoadNeed { Identity, Complete };
+
+// The board open and loaded, the load stopped between two exchanges when the user
+// asks to stop; else none, with the reason printed, ending in `nothingDone` ("no
+// backup written").
+[[nodiscard]] LoadedBoard OpenAndLoad(Invocation& call, LoadNeed need, const std::string& nothingDone);
+
+// How a load that did not complete ended, in the user's words: "the board's settings
+// could not be read: page 3 of 8 of the read-back failed (Connection timed out)".
+[[nodiscard]] std::string LoadEndText(const app::LoadOutcome& outcome);
 
 // The firmware as the window labels it, "unknown" when the board did not tell.
 [[nodiscard]] std::string Firmware(const app::BoardIdentity& identity);

@@ -15,11 +15,16 @@ int Backup(Invocation& call) {
         call.err << "zaprix: " << target.refusal << "; no backup written\n";
         return ExitBadInput;
     }
-    const LoadedBoard loaded = OpenAndLoad(call);
+    const LoadedBoard loaded = OpenAndLoad(call, LoadNeed::Complete, "no backup written");
     if (!loaded) return loaded.exit;
     const app::BoardState& state = loaded.state;
     if (NothingArrived(state.settings)) {
         call.err << "zaprix: the board sent none of its settings; no backup written\n";
+        return ExitBoardFailed;
+    }
+    // A stop asked for after the last page still keeps the old file.
+    if (call.environment.interrupted()) {
+        call.err << "zaprix: interrupted; no backup written\n";
         return ExitBoardFailed;
     }
     const std::string serial = Shown(loaded.board->Serial());

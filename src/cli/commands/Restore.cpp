@@ -22,7 +22,7 @@ int Restore(Invocation& call) {
     }
     const BackupContents& contents = std::get<BackupContents>(read);
 
-    const LoadedBoard loaded = OpenAndLoad(call);
+    const LoadedBoard loaded = OpenAndLoad(call, LoadNeed::Complete, "nothing written");
     if (!loaded) return loaded.exit;
     const app::BoardState& state = loaded.state;
     const auto& identity = state.identity;
@@ -84,7 +84,7 @@ int Restore(Invocation& call) {
         call.out << "nothing to write: the board holds the backup's settings\n";
         return ExitDone;
     }
-    return WriteAndVerify(*loaded.board, changes, call.out, call.err);
+    return WriteAndVerify(call, *loaded.board, changes);
 }
 
 }  // namespace zaprix::cli::commands

@@ -8,7 +8,7 @@
 namespace zaprix::cli::commands {
 
 int SelfTest(Invocation& call) {
-    const LoadedBoard loaded = OpenAndLoad(call);
+    const LoadedBoard loaded = OpenAndLoad(call, LoadNeed::Identity, "no self-diagnostic run");
     if (!loaded) return loaded.exit;
     const auto& identity = loaded.state.identity;
     if (!identity.versionKnown || !protocol::SelfTestGate(identity.versionNumber)) {
@@ -16,6 +16,10 @@ int SelfTest(Invocation& call) {
                  << (identity.versionKnown ? "this board has " + Firmware(identity)
                                            : std::string("the board did not tell its version"))
                  << '\n';
+        return ExitBoardFailed;
+    }
+    if (call.environment.interrupted()) {
+        call.err << "zaprix: interrupted; no self-diagnostic run\n";
         return ExitBoardFailed;
     }
     const app::SelfTestOutcome outcome = loaded.board->Session().SelfTest();

@@ -34,7 +34,7 @@ int Set(Invocation& call) {
         }
         changes.push_back({setting, *canonical});
     }
-    const LoadedBoard loaded = OpenAndLoad(call);
+    const LoadedBoard loaded = OpenAndLoad(call, LoadNeed::Complete, "nothing written");
     if (!loaded) return loaded.exit;
     for (const Change& change : changes) {
         const std::string gate = app::GateRefusal(*change.setting, loaded.state.identity);
@@ -43,7 +43,7 @@ int Set(Invocation& call) {
             return ExitBadInput;
         }
     }
-    return WriteAndVerify(*loaded.board, changes, call.out, call.err);
+    return WriteAndVerify(call, *loaded.board, changes);
 }
 
 }  // namespace zaprix::cli::commands

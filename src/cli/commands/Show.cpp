@@ -11,7 +11,7 @@ namespace zaprix::cli::commands {
 
 int Show(Invocation& call) {
     using nlohmann::json;
-    const LoadedBoard loaded = OpenAndLoad(call);
+    const LoadedBoard loaded = OpenAndLoad(call, LoadNeed::Identity, "nothing shown");
     if (!loaded) return loaded.exit;
     const app::BoardState& state = loaded.state;
     const auto& identity = state.identity;
@@ -59,6 +59,10 @@ int Show(Invocation& call) {
             for (const auto& name : missing) out << ' ' << name;
             out << '\n';
         }
+    }
+    if (!state.outcome.Complete()) {
+        call.err << "zaprix: " << LoadEndText(state.outcome) << "; the settings shown are those read before it\n";
+        return ExitBoardFailed;
     }
     if (NothingArrived(state.settings)) {
         call.err << "zaprix: the board sent none of its settings\n";

@@ -16,6 +16,9 @@ struct Change {
 };
 
 // Writes the changes, then reads the board back once and names what it did not take.
-int WriteAndVerify(OpenBoard& board, const std::vector<Change>& changes, std::ostream& out, std::ostream& err);
+// The first write that fails ends the run, as does a stop the user asks for between
+// two writes: a board that stopped answering would hold each further write for the
+// system's whole timeout. What was written and what was not is then told.
+int WriteAndVerify(Invocation& call, OpenBoard& board, const std::vector<Change>& changes);
 
 }  // namespace zaprix::cli::commands
