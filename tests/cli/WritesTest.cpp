@@ -218,3 +218,41 @@ TEST_F(Writes, AnInterruptedBackupLeavesTheOldFileIntact) {
 
 }  // namespace
 }  // namespace zaprix::test
+
+namespace zaprix::test {
+namespace {
+
+// invert.B3 shares its byte with B1 .. B8: with B1 and B8 inverted (0x81), a write of
+// B3 from a byte the board did not send would clear them.
+TEST(InvertWrites, NeverWipeTheOtherInputsOfTheirByte) {
+    struct Case {
+        const char* name;
+        std::function<void(Machine&, device::sim::DeviceId)> fault;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"a failed page of the load",
+         [](Machine& m, device::sim::DeviceId) { m.platform.FailNext(Op::HidD_GetFeature); },
+         "page 1 of 8 of the read-back failed"},
+        {"no general page sent",
+         [](Machine& m, device::sim::DeviceId id) {
+             m.Board(id).pageOrder = {0x20, 0x60, 0x80, 0xA0, 0xC0, 0x00, 0x10, 0x20};
+         },
+         "invert.B3 was not written: the other inputs of its byte are not known"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine;
+        const auto id = machine.Plug(u"S1");
+        machine.Board(id).SetRegister(0x49, 0x81);
+        c.fault(machine, id);
+        const Outcome outcome = machine.Run({"set", "invert.B3=on"});
+        EXPECT_EQ(outcome.code, 1) << outcome.Both();
+        EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+        EXPECT_EQ(machine.Board(id).Register(0x49), 0x81);
+        EXPECT_EQ(machine.Board(id).SettingWrites(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace zaprix::test
