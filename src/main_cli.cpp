@@ -1,11 +1,11 @@
 // zaprix: the command line on the operating system's HID platform.
 
 #include "cli/Cli.h"
+#include "cli/Signals.h"
 #include "demo/DemoMachine.h"
 #include "device/SystemAudit.h"
 #include "device/SystemPlatform.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -25,10 +25,6 @@
 #endif
 
 namespace {
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void OnInterrupt(int) { interrupted = true; }
 
 // Whether the grid may be drawn with the terminal's escape sequences.
 bool OutputIsTerminal() {
@@ -78,23 +74,13 @@ int main(int argc, char** argv) {
     environment.locks = locks.get();
     environment.audit = demo ? static_cast<const zaprix::device::SystemAudit*>(&demo->audit) : audit.get();
     environment.outputIsTerminal = OutputIsTerminal();
-    environment.interrupted = [] { return interrupted.load(); };
+    environment.interrupted = zaprix::cli::StopRequested;
     environment.outputGone = OutputGone;
     // Ctrl-C and SIGTERM stop every command between two exchanges with the board (the
     // watch at its next read, which puts the terminal back); a command tells what it
     // did and did not do.
-#ifdef _WIN32
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-#else
-    // Without SA_RESTART, a wait in the system for a board that stopped answering ends
-    // at the signal where the driver's wait allows it, rather than after its timeout.
-    struct sigaction stop {};
-    stop.sa_handler = OnInterrupt;
-    sigemptyset(&stop.sa_mask);
-    stop.sa_flags = 0;
-    ::sigaction(SIGINT, &stop, nullptr);
-    ::sigaction(SIGTERM, &stop, nullptr);
+    zaprix::cli::StopOnSignals();
+#ifndef _WIN32
     // A write to a pipe nobody reads fails, and the command ends on its own terms,
     // rather than being killed mid-way.
     std::signal(SIGPIPE, SIG_IGN);

@@ -4,6 +4,7 @@
 #include "Guest.h"
 #include "UhidBoard.h"
 #include "cli/Cli.h"
+#include "cli/Signals.h"
 #include "device/linux/HidrawPlatform.h"
 #include "device/linux/NodeAudit.h"
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -154,5 +156,106 @@ TEST_F(CliSuite, DoctorAsAnUnprivilegedUserOnARootOnlyNode) {
     EXPECT_TRUE(Has(text, "      sudo setfacl -m u:$(id -un):rw " + node)) << text;
 }
 
+std::string ReadText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(CliSuite, ABackupFromABoardThatStopsAfterItsSecondPageKeepsTheOldFile) {
+    const std::string file = "/tmp/zaprix-vm-kept.json";
+    std::filesystem::remove(file);
+    ASSERT_EQ(RunCli({"backup", file}).code, 0);
+    const std::string old = ReadText(file);
+    board.WithModel([](device::sim::SimulatedBoard& m) { m.SetEncoderMode(2, 8); });
+    // The request and two pages answered; the kernel waits out the third.
+    board.SetAnswersLeft(3);
+    const Outcome backup = RunCli({"backup", file, "--force"});
+    board.SetAnswersLeft(-1);
+    EXPECT_EQ(backup.code, 1) << backup.out << backup.err;
+    EXPECT_TRUE(Has(backup.err, "page 3 of 8 of the read-back failed")) << backup.err;
+    EXPECT_TRUE(Has(backup.err, "no backup written")) << backup.err;
+    EXPECT_EQ(ReadText(file), old);
+}
+
+TEST_F(CliSuite, RestoreStoppedByCtrlCWritesNothingMoreAndEndsAtOnce) {
+    const std::string file = "/tmp/zaprix-vm-restore.json";
+    std::filesystem::remove(file);
+    ASSERT_EQ(RunCli({"backup", file}).code, 0);
+    board.WithModel([](device::sim::SimulatedBoard& m) {
+        m.SetEncoderMode(1, 8);
+        m.SetEncoderMode(2, 8);
+        m.SetRegister(0x40, 3);
+    });
+    // The load (the request, eight pages) and the first write answered; the second
+    // write is left hanging, as by a board that stopped answering.
+    const int handed = board.FeatureRequests();
+    board.SetAnswersLeft(9 + 1);
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(output[0]);
+        cli::StopOnSignals();
+        device::linux_hid::HidrawPlatform platform;
+        cli::Environment environment(platform);
+        environment.interrupted = cli::StopRequested;
+        std::ostringstream out, err;
+        const int code = cli::Run({"restore", file}, environment, out, err);
+        const std::string text = out.str() + err.str();
+        (void)!::write(output[1], text.data(), text.size());
+        ::_exit(code);
+    }
+    ::close(output[1]);
+    ASSERT_TRUE(WaitUntil([&] { return board.FeatureRequests() >= handed + 11; }, 30s)) << "the second write never came";
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(child, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    std::string text;
+    std::array<char, 4096> chunk{};
+    for (ssize_t got; (got = ::read(output[0], chunk.data(), chunk.size())) > 0;)
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+    ::close(output[0]);
+    board.SetAnswersLeft(-1);
+    std::printf("restore ended %lld ms after SIGINT\n", static_cast<long long>(took.count()));
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    EXPECT_TRUE(Has(text, "interrupted at the write of")) << text;
+    EXPECT_TRUE(Has(text, "zaprix: written: B1B2=1:1")) << text;
+    EXPECT_TRUE(Has(text, "zaprix: not written: B3B4=off pulse-width=80 ms")) << text;
+    // Nothing was asked of the board after the hanging write.
+    EXPECT_EQ(board.FeatureRequests(), handed + 11);
+    board.WithModel([](device::sim::SimulatedBoard& m) {
+        EXPECT_EQ(m.EncoderMode(1), 2);
+        EXPECT_EQ(m.EncoderMode(2), 8);
+        EXPECT_EQ(m.Register(0x40), 3);
+    });
+    // A bound for a slow emulated machine, not a timing claim: the kernel's own wait
+    // for the unanswered write is 5 s, and it is not waited out.
+    EXPECT_LT(took, 4s);
+}
+
 }  // namespace
+
+// A serial that would clear the screen and recolour the text, on the real kernel's path
+// from the board's descriptor to hidraw: listed escaped, and picked by its own text.
+TEST(CliBoardText, ASerialWithEscapeSequencesIsListedEscapedAndPickedBySerial) {
+    using namespace std::chrono_literals;
+    const std::string serial = "ZX-\x1b[2J\x1b[31mE1";
+    UhidBoard board{UhidIdentity{.serial = serial}};
+    ASSERT_TRUE(board.Create());
+    ASSERT_TRUE(WaitUntil([&] { return HidrawNodeOf(serial).has_value(); }, 20s)) << "no hidraw node";
+    const Outcome list = RunCli({"list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_TRUE(Has(list.out, "ZX-\\x1b[2J\\x1b[31mE1  5e3a:1140")) << list.out;
+    EXPECT_FALSE(Has(list.out, "\x1b")) << list.out;
+    const Outcome show = RunCli({"show", "--serial", serial});
+    EXPECT_EQ(show.code, 0) << show.err;
+    EXPECT_TRUE(Has(show.out, "Serial:       ZX-\\x1b[2J\\x1b[31mE1\n")) << show.out;
+}
+
 }  // namespace zaprix::vmtest
