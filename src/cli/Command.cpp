@@ -2,22 +2,79 @@
 
 #include "app/Settings.h"
 #include "cli/Text.h"
+#include "device/BoardMatch.h"
 #include "device/Enumeration.h"
 #include "protocol/Version.h"
 
+#include <array>
+
 namespace zaprix::cli {
+
+namespace {
+
+// Why no board could be chosen, in the user's words: a board that is there but cannot
+// be opened is not "no board".
+void TellNoBoard(Invocation& call, const std::vector<device::InterfaceFinding>& survey) {
+    const auto wanted = call.options.Wanted();
+    const auto vendorPaths = VendorPaths(call.environment.audit);
+    const device::InterfaceFinding* unusable = nullptr;
+    for (const auto& entry : survey) {
+        if (!(entry.board && entry.serial) && OfTheVendor(entry, vendorPaths)) {
+            unusable = &entry;
+            break;
+        }
+    }
+    if (wanted) {
+        call.err << "zaprix: no board with the serial " << Printable(*wanted) << " is connected";
+    } else if (unusable != nullptr && !unusable->opened) {
+        call.err << "zaprix: a board is connected at " << unusable->path << " but cannot be opened"
+                 << (unusable->openError.empty() ? "" : " (" + Printable(unusable->openError) + ")");
+    } else if (unusable != nullptr) {
+        call.err << "zaprix: no usable board: the interface of the board's vendor at " << unusable->path
+                 << (unusable->board ? " does not tell its serial" : " is not recognised as a board");
+    } else {
+        call.err << "zaprix: no board is connected";
+    }
+    call.err << "; 'zaprix list' shows the boards, 'zaprix doctor' says what stands in the way\n";
+}
+
+}  // namespace
+
+std::set<std::string> VendorPaths(const device::SystemAudit* audit) {
+    std::set<std::string> paths;
+    if (audit == nullptr) return paths;
+    for (const auto& facts : audit->VendorInterfaces(device::BoardVendorId)) paths.insert(facts.path);
+    return paths;
+}
+
+bool OfTheVendor(const device::InterfaceFinding& entry, const std::set<std::string>& vendorPaths) {
+    return vendorPaths.count(entry.path) != 0 || (entry.attributesRead && entry.vendorId == device::BoardVendorId) ||
+           (!entry.opened && Lower(entry.path).find("vid_" + Hex4(device::BoardVendorId)) != std::string::npos);
+}
+
+// The firmware as show tells it: the version counts only when the board answers for
+// its strings (a board on a bus without its USB descriptors does not), so the two
+// commands never disagree.
+std::string ListedFirmware(device::HidPlatform& platform, const device::InterfaceFinding& entry) {
+    using namespace device;
+    SecurityRecord security;
+    security.nLength = platform.SecurityRecordSize();
+    const Handle handle = platform.CreateFileA(entry.path, Access::GenericRead | Access::GenericWrite,
+                                               Share::Read | Share::Write, &security, Disposition::OpenExisting,
+                                               FileFlags::None);
+    if (handle == InvalidHandle) return "unknown";
+    std::array<std::uint8_t, StringBufferSize> strings{};
+    const bool answered = platform.HidD_GetManufacturerString(handle, strings.data(), StringQueryLength) != 0;
+    (void)platform.CloseHandle(handle);
+    return answered ? protocol::VersionLabel(entry.versionNumber) : std::string("unknown");
+}
 
 LoadedBoard OpenAndLoad(Invocation& call, LoadNeed need, const std::string& nothingDone) {
     LoadedBoard loaded;
-    const auto wanted = call.options.Wanted();
-    const auto serial = ChooseSerial(device::SurveyInterfaces(call.platform), wanted);
+    const auto survey = device::SurveyInterfaces(call.platform);
+    const auto serial = ChooseSerial(survey, call.options.Wanted());
     if (!serial) {
-        if (wanted) {
-            call.err << "zaprix: no board with the serial " << Printable(*wanted) << " is connected";
-        } else {
-            call.err << "zaprix: no board is connected";
-        }
-        call.err << "; 'zaprix list' shows the boards, 'zaprix doctor' says what stands in the way\n";
+        TellNoBoard(call, survey);
         loaded.exit = ExitNoBoard;
         return loaded;
     }

@@ -6,9 +6,11 @@
 #include "app/BoardSession.h"
 #include "cli/Board.h"
 #include "cli/Cli.h"
+#include "device/Enumeration.h"
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,6 +62,18 @@ enum class LoadNeed { Identity, Complete };
 // How a load that did not complete ended, in the user's words: "the board's settings
 // could not be read: page 3 of 8 of the read-back failed (Connection timed out)".
 [[nodiscard]] std::string LoadEndText(const app::LoadOutcome& outcome);
+
+// The paths the system names as the board vendor's interfaces, for list, doctor and the
+// message of a command that found no board.
+[[nodiscard]] std::set<std::string> VendorPaths(const device::SystemAudit* audit);
+// Whether an interface of the survey is one of the board vendor's, as far as anything
+// tells: its identity, the system's view, or (on Windows, for one that did not open)
+// its path.
+[[nodiscard]] bool OfTheVendor(const device::InterfaceFinding& entry, const std::set<std::string>& vendorPaths);
+
+// The firmware of a listed board as show tells it: "unknown" when the board does not
+// answer for its strings (a board without its USB descriptors, as uhid's).
+[[nodiscard]] std::string ListedFirmware(device::HidPlatform& platform, const device::InterfaceFinding& entry);
 
 // The firmware as the window labels it, "unknown" when the board did not tell.
 [[nodiscard]] std::string Firmware(const app::BoardIdentity& identity);

@@ -1,6 +1,7 @@
 #include "cli/Doctor.h"
 
 #include "cli/Board.h"
+#include "cli/Command.h"
 #include "cli/Text.h"
 #include "cli/UdevRule.h"
 #include "device/BoardMatch.h"
@@ -119,6 +120,38 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
                             : "without the tag, product ID " + Hex4(entry.productId) + " is not recognised as a board");
             if (audit != nullptr) AddRuleFix(finding, *audit, known->usbNode);
             diagnosis.findings.push_back(std::move(finding));
+        } else if (!entry.board || !entry.serial) {
+            // Every interface of the vendor gets its word: what was read of it, and why
+            // it is no usable board.
+            Finding finding;
+            finding.kind = entry.board ? "no-serial" : "not-a-board";
+            const std::string identity =
+                entry.attributesRead ? " (" + Hex4(entry.vendorId) + ":" + Hex4(entry.productId) + ")" : "";
+            if (entry.board) {
+                finding.summary = "board at " + entry.path + identity + " does not tell its serial, so it cannot be chosen";
+                finding.fixes.push_back({"unplug the board and plug it in again; run with -v to see the call that fails", {}});
+            } else {
+                finding.summary = entry.path + identity + " is of the board's vendor but not recognised as a board";
+                if (!entry.attributesRead) {
+                    finding.details.push_back("its vendor, product and version could not be read");
+                } else if (!device::InProductRanges(entry.productId)) {
+                    finding.details.push_back("product ID " + Hex4(entry.productId) +
+                                              " lies outside the ranges of boards without a model tag (" +
+                                              Hex4(device::ProductRangeAFirst) + " to " +
+                                              Hex4(device::ProductRangeALast) + ", " +
+                                              Hex4(device::ProductRangeBFirst) + " to " +
+                                              Hex4(device::ProductRangeBLast) + ")");
+                }
+                finding.details.push_back(
+                    !entry.tagError.empty() ? "the model-tag query failed (" + entry.tagError + ")"
+                    : entry.tagged.value_or(false) ? std::string("it carries the model tag")
+                                            : std::string("it does not carry the model tag " + std::string(device::ModelTag)));
+                finding.fixes.push_back(
+                    {"if it is a ZAPRIX board, unplug it and plug it in again, directly rather than through a hub; "
+                     "a board that still does not answer the model-tag query needs its firmware checked", {}});
+                finding.fixes.push_back({"if it is another device of the same vendor, nothing needs doing", {}});
+            }
+            diagnosis.findings.push_back(std::move(finding));
         }
     }
     if (!anyVendorInterface) {
@@ -159,7 +192,7 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
         OpenBoard open(platform, *board->serial);
         Finding finding;
         const std::string name = "board " + Shown(*board->serial) + " (" + Hex4(board->vendorId) + ":" +
-                                 Hex4(board->productId) + ", firmware " + protocol::VersionLabel(board->versionNumber) +
+                                 Hex4(board->productId) + ", firmware " + ListedFirmware(platform, *board) +
                                  ") at " + open.Link().DevicePath;
         if (open.Connected() && open.Link().ReadHandle != device::InvalidHandle) {
             finding.kind = "usable";

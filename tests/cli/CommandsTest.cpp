@@ -46,6 +46,13 @@ const Setup TagUnreadable = [](Machine& m) {
     board.usbNode = device::sim::SimNode{"root", "root", 0644, false};
     m.platform.Plug(board);
 };
+// A vendor interface that opens, out of the product ranges, its tag query stalled.
+const Setup Unrecognised = [](Machine& m) {
+    auto board = device::sim::MakeBoard(u"N1");
+    board.productId = 0x2000;
+    m.platform.Plug(board);
+    m.platform.FailAlways(Op::HidD_GetIndexedString);
+};
 const Setup SameSerial = [](Machine& m) {
     m.Plug(u"S1");
     m.Plug(u"S1");
@@ -87,7 +94,7 @@ const std::string SimPath = "\\\\?\\hid#vid_sim&pid_sim#";
 INSTANTIATE_TEST_SUITE_P(
     Machines, Commands,
     ::testing::Values(
-        CommandCase{"ListNone", NoBoard, {"list"}, 3, {}},
+        CommandCase{"ListNone", NoBoard, {"list"}, 3, {"zaprix: no usable board is connected"}},
         CommandCase{"ListOne", OneBoard, {"list"}, 0, {"S1  5e3a:1140  1.10   " + SimPath + "0#"}},
         CommandCase{"ListTwoSkipsTheMouse",
                     TwoBoards,
@@ -95,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"\"serial\": \"S1\"", "\"serial\": \"S2\"", "\"firmware\": \"1.10\""}},
         CommandCase{"ListBySerial", TwoBoards, {"list", "--serial", "S2"}, 0, {"S2  5e3a:1140"}},
-        CommandCase{"ListUnknownSerial", TwoBoards, {"list", "--serial", "S9"}, 3, {}},
+        CommandCase{"ListUnknownSerial", TwoBoards, {"list", "--serial", "S9"}, 3,
+                    {"zaprix: no board with the serial S9 is connected"}},
         CommandCase{"ListDenied", Denied, {"list"}, 3, {"-  " + SimPath + "0#", "cannot be opened: Permission denied"}},
         CommandCase{"VerboseNamesTheFailedCall",
                     Denied,
@@ -126,6 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
                     3,
                     {"USB device node of", "not writable, so the model tag cannot be read (Permission denied)",
                      "mode 0644", "product ID 2000 is not recognised as a board"}},
+        CommandCase{"DoctorUnrecognised",
+                    Unrecognised,
+                    {"doctor"},
+                    3,
+                    {"problem: " + SimPath + "0#", "(5e3a:2000) is of the board's vendor but not recognised as a board",
+                     "product ID 2000 lies outside the ranges of boards without a model tag",
+                     "the model-tag query failed (failed on command)", "fix: "}},
+        CommandCase{"ShowUnrecognised", Unrecognised, {"show"}, 3, {"is not recognised as a board"}},
         CommandCase{"DoctorUnknownSerial",
                     OneBoard,
                     {"doctor", "--serial", "S9"},
@@ -157,7 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"show"},
                     0,
                     {"Firmware:     1.1", "rotary-start=Auto   (the window keeps it disabled"}},
-        CommandCase{"ShowDenied", Denied, {"show"}, 3, {"no board is connected", "zaprix doctor"}},
+        CommandCase{"ShowDenied",
+                    Denied,
+                    {"show"},
+                    3,
+                    {"zaprix: a board is connected at " + SimPath + "0#", "but cannot be opened (Permission denied)",
+                     "'zaprix doctor' says what stands in the way"}},
 
         CommandCase{"SelftestOne", OneBoard, {"selftest", "-v"}, 0, {"Passed\n", "raw reply: 0 0"}},
         CommandCase{

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 const std::string Old = "the old backup\n";
 
+#ifndef _WIN32
 fs::perms Perms(const fs::path& file) { return fs::status(file).permissions() & fs::perms::mask; }
+#endif
 
 struct TargetCase {
     const char* name;

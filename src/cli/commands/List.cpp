@@ -13,15 +13,12 @@
 
 namespace zaprix::cli::commands {
 
+
 int List(Invocation& call) {
     using nlohmann::json;
     const Options& options = call.options;
     const auto survey = device::SurveyInterfaces(call.platform);
-    std::set<std::string> vendorPaths;
-    if (call.environment.audit != nullptr) {
-        for (const auto& facts : call.environment.audit->VendorInterfaces(device::BoardVendorId))
-            vendorPaths.insert(facts.path);
-    }
+    const auto vendorPaths = VendorPaths(call.environment.audit);
     json entries = json::array();
     std::ostringstream text;
     int boards = 0;
@@ -31,7 +28,7 @@ int List(Invocation& call) {
             if (options.serialGiven && *entry.serial != options.serial && Shown(*entry.serial) != options.serial)
                 continue;
             ++boards;
-            const std::string firmware = protocol::VersionLabel(entry.versionNumber);
+            const std::string firmware = ListedFirmware(call.platform, entry);
             entries.push_back({{"serial", Shown(*entry.serial)},
                                {"vendor", Hex4(entry.vendorId)},
                                {"product", Hex4(entry.productId)},
@@ -44,11 +41,8 @@ int List(Invocation& call) {
             text << Printable(Shown(*entry.serial)) << "  " << line << entry.path << '\n';
             continue;
         }
-        // The vendor's interfaces that did not open, as the system names them.
-        const bool vendor = vendorPaths.count(entry.path) != 0 ||
-                            (entry.attributesRead && entry.vendorId == device::BoardVendorId) ||
-                            Lower(entry.path).find("vid_" + Hex4(device::BoardVendorId)) != std::string::npos;
-        if (!vendor || options.serialGiven) continue;
+        // The vendor's interfaces that are not usable boards, as the system names them.
+        if (!OfTheVendor(entry, vendorPaths) || options.serialGiven) continue;
         const std::string why = entry.knownSkipped ? std::string("not recognised as a board")
                                 : !entry.opened
                                     ? "cannot be opened" + (entry.openError.empty() ? "" : ": " + entry.openError)
@@ -62,7 +56,16 @@ int List(Invocation& call) {
     } else {
         call.out << text.str();
     }
-    return boards > 0 ? ExitDone : ExitNoBoard;
+    if (boards == 0) {
+        // Said where a script's reader looks, so an empty list is never silent.
+        if (options.serialGiven) {
+            call.err << "zaprix: no board with the serial " << Printable(options.serial) << " is connected\n";
+        } else {
+            call.err << "zaprix: no usable board is connected; 'zaprix doctor' says what stands in the way\n";
+        }
+        return ExitNoBoard;
+    }
+    return ExitDone;
 }
 
 }  // namespace zaprix::cli::commands

@@ -80,7 +80,9 @@ protected:
 TEST_F(CliSuite, ListShowSetBackupRestoreAndSelftestThroughHidraw) {
     const Outcome list = RunCli({"list"});
     EXPECT_EQ(list.code, 0) << list.err;
-    EXPECT_TRUE(Has(list.out, serial + "  5e3a:1140  1.10   " + node)) << list.out;
+    // A uhid board has no USB device: no strings, so its version is not trusted, in list
+    // as in show.
+    EXPECT_TRUE(Has(list.out, serial + "  5e3a:1140  unknown " + node)) << list.out;
 
     const Outcome show = RunCli({"show", "--serial", serial});
     EXPECT_EQ(show.code, 0) << show.err;
@@ -240,6 +242,28 @@ TEST_F(CliSuite, RestoreStoppedByCtrlCWritesNothingMoreAndEndsAtOnce) {
 }
 
 }  // namespace
+
+// An interface of the board's vendor that opens but is no board: outside the product
+// ranges, and no USB device for the model tag to be read from.
+TEST(CliDoctor, AnUnrecognisedVendorInterfaceGetsAFinding) {
+    using namespace std::chrono_literals;
+    const std::string serial = "ZX-UNKNOWN-1";
+    UhidBoard board{UhidIdentity{.serial = serial, .product = 0x2000}};
+    ASSERT_TRUE(board.Create());
+    ASSERT_TRUE(WaitUntil([&] { return HidrawNodeOf(serial).has_value(); }, 20s)) << "no hidraw node";
+    const std::string node = *HidrawNodeOf(serial);
+    const Outcome doctor = RunCli({"doctor"});
+    EXPECT_EQ(doctor.code, 3);
+    EXPECT_TRUE(Has(doctor.out, "problem: " + node + " (5e3a:2000) is of the board's vendor but not recognised as a board"))
+        << doctor.out << doctor.err;
+    EXPECT_TRUE(Has(doctor.out, "product ID 2000 lies outside the ranges")) << doctor.out;
+    EXPECT_TRUE(Has(doctor.out, "  fix: ")) << doctor.out;
+    const Outcome json = RunCli({"doctor", "--json"});
+    EXPECT_TRUE(Has(json.out, "\"kind\": \"not-a-board\"")) << json.out;
+    const Outcome show = RunCli({"show"});
+    EXPECT_EQ(show.code, 3);
+    EXPECT_TRUE(Has(show.err, node + " is not recognised as a board")) << show.err;
+}
 
 // A serial that would clear the screen and recolour the text, on the real kernel's path
 // from the board's descriptor to hidraw: listed escaped, and picked by its own text.
