@@ -1,5 +1,7 @@
 #include "cli/AtomicFile.h"
 
+#include "cli/FileKind.h"
+
 #include <random>
 #include <system_error>
 
@@ -27,30 +29,6 @@ namespace {
 
 // Links are followed at most this far, as the system itself gives up on a loop.
 constexpr int LinkHops = 40;
-
-std::string KindOf(fs::file_type type) {
-    switch (type) {
-    case fs::file_type::directory: return "a folder";
-    case fs::file_type::character: return "a character device";
-    case fs::file_type::block: return "a block device";
-    case fs::file_type::fifo: return "a named pipe (FIFO)";
-    case fs::file_type::socket: return "a socket";
-    default: return "not a regular file";
-    }
-}
-
-#ifdef _WIN32
-// Windows names devices (NUL, CON, COM1) in every folder, and the file system calls
-// them regular; only an open handle tells a disk file from a device or a pipe.
-bool IsDiskFile(const fs::path& file) {
-    HANDLE handle = ::CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return true;  // nothing opens there: the write reports why
-    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
-    ::CloseHandle(handle);
-    return disk;
-}
-#endif
 
 std::string RandomPart() {
     std::random_device random;
@@ -193,12 +171,9 @@ FileTarget ResolveTarget(const fs::path& target, bool replace) {
         return resolved;
     }
     resolved.exists = true;
-    bool regular = fs::is_regular_file(status);
-#ifdef _WIN32
-    regular = regular && IsDiskFile(resolved.file);
-#endif
-    if (!regular) {
-        resolved.refusal = target.string() + " is " + KindOf(status.type()) + "; a backup replaces only a regular file";
+    if (!fs::is_regular_file(status) || !IsDiskFile(resolved.file)) {
+        const std::string kind = fs::is_regular_file(status) ? std::string("a device") : KindOf(status.type());
+        resolved.refusal = target.string() + " is " + kind + "; a backup replaces only a regular file";
         return resolved;
     }
     if (!replace) resolved.refusal = target.string() + " exists; --force replaces it";

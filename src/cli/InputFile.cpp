@@ -1,17 +1,11 @@
 #include "cli/InputFile.h"
 
+#include "cli/FileKind.h"
+
 #include <fstream>
 #include <system_error>
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,20 +46,10 @@ InputText ReadBackupFile(const fs::path& file) {
         input.refusal = file.string() + " does not exist";
         return input;
     }
-    bool regular = fs::is_regular_file(status);
-    if (regular) {
-        // Devices (NUL, CON) are named in every folder and look like files: only an
-        // open handle tells them apart.
-        HANDLE handle = ::CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            regular = ::GetFileType(handle) == FILE_TYPE_DISK;
-            ::CloseHandle(handle);
-        }
-    }
+    const bool regular = fs::is_regular_file(status) && IsDiskFile(file);
     if (!regular) {
-        input.refusal = file.string() + (fs::is_directory(status) ? " is a folder" : " is not a regular file") +
-                        ", not a backup";
+        const std::string kind = fs::is_regular_file(status) ? std::string("a device") : KindOf(status.type());
+        input.refusal = file.string() + " is " + kind + ", not a backup";
         return input;
     }
     const std::uintmax_t size = fs::file_size(file, ec);

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "is a character device",
                    [](const Scratch&, const fs::path& t) { EXPECT_TRUE(fs::is_symlink(t)); }},
 #else
-        TargetCase{"DeviceName", [](const Scratch&) { return fs::path("NUL"); }, true, 2, "NUL is",
+        TargetCase{"DeviceName", [](const Scratch&) { return fs::path("NUL"); }, true, 2, "NUL is a device",
                    [](const Scratch&, const fs::path&) {}},
 #endif
         TargetCase{"PlantedTemporaryName",
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "is a named pipe (FIFO), not a backup"},
         InputCase{"EndlessDevice", [](const Scratch&) { return fs::path("/dev/zero"); }, "is a character device"},
 #else
-        InputCase{"DeviceName", [](const Scratch&) { return fs::path("NUL"); }, "is not a regular file"},
+        InputCase{"DeviceName", [](const Scratch&) { return fs::path("NUL"); }, "NUL is a device"},
 #endif
         InputCase{"Missing", [](const Scratch& s) { return s / "none.json"; }, "none.json"},
         InputCase{"LargerThanAnyBackup",

@@ -1,0 +1,41 @@
+#include "cli/FileKind.h"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace zaprix::cli {
+
+std::string KindOf(std::filesystem::file_type type) {
+    using std::filesystem::file_type;
+    switch (type) {
+    case file_type::directory: return "a folder";
+    case file_type::character: return "a character device";
+    case file_type::block: return "a block device";
+    case file_type::fifo: return "a named pipe (FIFO)";
+    case file_type::socket: return "a socket";
+    default: return "not a regular file";
+    }
+}
+
+bool IsDiskFile(const std::filesystem::path& file) {
+#ifdef _WIN32
+    HANDLE handle = ::CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return true;  // nothing opens there: the caller's own open says why
+    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+    ::CloseHandle(handle);
+    return disk;
+#else
+    (void)file;
+    return true;
+#endif
+}
+
+}  // namespace zaprix::cli
