@@ -158,6 +158,11 @@ FileTarget ResolveTarget(const fs::path& target, bool replace) {
         resolved.file = to.is_absolute() ? to : resolved.file.parent_path() / to;
         throughLink = true;
     }
+    if (const std::string device = DeviceKind(resolved.file); !device.empty()) {
+        resolved.exists = true;
+        resolved.refusal = target.string() + " is " + device + "; a backup replaces only a regular file";
+        return resolved;
+    }
     const fs::file_status status = fs::status(resolved.file, ec);
     if (status.type() == fs::file_type::not_found) {
         if (throughLink) {
@@ -171,9 +176,8 @@ FileTarget ResolveTarget(const fs::path& target, bool replace) {
         return resolved;
     }
     resolved.exists = true;
-    if (!fs::is_regular_file(status) || !IsDiskFile(resolved.file)) {
-        const std::string kind = fs::is_regular_file(status) ? std::string("a device") : KindOf(status.type());
-        resolved.refusal = target.string() + " is " + kind + "; a backup replaces only a regular file";
+    if (!fs::is_regular_file(status)) {
+        resolved.refusal = target.string() + " is " + KindOf(status.type()) + "; a backup replaces only a regular file";
         return resolved;
     }
     if (!replace) resolved.refusal = target.string() + " exists; --force replaces it";

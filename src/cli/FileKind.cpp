@@ -24,17 +24,19 @@ std::string KindOf(std::filesystem::file_type type) {
     }
 }
 
-bool IsDiskFile(const std::filesystem::path& file) {
+std::string DeviceKind(const std::filesystem::path& file) {
 #ifdef _WIN32
     HANDLE handle = ::CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return true;  // nothing opens there: the caller's own open says why
-    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};  // nothing opens there: the caller's own look says why
+    const DWORD type = ::GetFileType(handle);
     ::CloseHandle(handle);
-    return disk;
+    if (type == FILE_TYPE_CHAR) return "a character device";
+    if (type == FILE_TYPE_PIPE) return "a named pipe";
+    return {};
 #else
     (void)file;
-    return true;
+    return {};
 #endif
 }
 

@@ -9,9 +9,11 @@ namespace zaprix::cli {
 // "a folder", "a named pipe (FIFO)", "a character device" ...
 [[nodiscard]] std::string KindOf(std::filesystem::file_type type);
 
-// Whether a regular file is one on a disk. Windows names devices (NUL, CON, COM1) in
-// every folder and its file system calls them regular; only an open handle tells a
-// disk file from a device or a pipe. Elsewhere the file system's word holds.
-[[nodiscard]] bool IsDiskFile(const std::filesystem::path& file);
+// What a Windows device name stands for ("a character device" for NUL, CON, COM1, "a
+// named pipe"), which Windows names in every folder while its file system says no file
+// is there or a regular one; only an open handle tells a disk file from them. Empty
+// for a file on a disk, for nothing there, and elsewhere than on Windows, where the
+// file system's word holds.
+[[nodiscard]] std::string DeviceKind(const std::filesystem::path& file);
 
 }  // namespace zaprix::cli

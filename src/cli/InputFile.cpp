@@ -40,16 +40,18 @@ std::string KindOf(mode_t mode) {
 InputText ReadBackupFile(const fs::path& file) {
     InputText input;
 #ifdef _WIN32
+    if (const std::string device = DeviceKind(file); !device.empty()) {
+        input.refusal = file.string() + " is " + device + ", not a backup";
+        return input;
+    }
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
     if (status.type() == fs::file_type::not_found) {
         input.refusal = file.string() + " does not exist";
         return input;
     }
-    const bool regular = fs::is_regular_file(status) && IsDiskFile(file);
-    if (!regular) {
-        const std::string kind = fs::is_regular_file(status) ? std::string("a device") : KindOf(status.type());
-        input.refusal = file.string() + " is " + kind + ", not a backup";
+    if (!fs::is_regular_file(status)) {
+        input.refusal = file.string() + " is " + KindOf(status.type()) + ", not a backup";
         return input;
     }
     const std::uintmax_t size = fs::file_size(file, ec);

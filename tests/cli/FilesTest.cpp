@@ -145,22 +145,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "is a character device",
                    [](const Scratch&, const fs::path& t) { EXPECT_TRUE(fs::is_symlink(t)); }},
 #else
-        TargetCase{"DeviceName", [](const Scratch&) { return fs::path("NUL"); }, true, 2, "NUL is a device",
+        TargetCase{"DeviceName", [](const Scratch&) { return fs::path("NUL"); }, true, 2, "NUL is a character device",
                    [](const Scratch&, const fs::path&) {}},
 #endif
         TargetCase{"PlantedTemporaryName",
                    [](const Scratch& s) {
                        // The name the temporary file once had, planted as a link to a file
-                       // of someone else's choosing.
-                       return Link(s, s / "victim").empty() ? fs::path()
-                                                            : (fs::rename(s / "link.json", s / ".board.json.tmp0"),
-                                                               s / "board.json");
+                       // of someone else's choosing, or where links cannot be made, as a
+                       // file of someone else's.
+                       if (Link(s, s / "victim").empty()) {
+                           WriteText(s / ".board.json.tmp0", "planted\n");
+                       } else {
+                           fs::rename(s / "link.json", s / ".board.json.tmp0");
+                       }
+                       return s / "board.json";
                    },
                    false, 0, "",
                    [](const Scratch& s, const fs::path& t) {
                        EXPECT_TRUE(HoldsABackup(t));
                        EXPECT_FALSE(fs::exists(s / "victim"));
-                       EXPECT_TRUE(fs::is_symlink(s / ".board.json.tmp0"));
+                       if (!fs::is_symlink(s / ".board.json.tmp0")) {
+                           EXPECT_EQ(ReadText(s / ".board.json.tmp0"), "planted\n");
+                       }
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -245,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "is a named pipe (FIFO), not a backup"},
         InputCase{"EndlessDevice", [](const Scratch&) { return fs::path("/dev/zero"); }, "is a character device"},
 #else
-        InputCase{"DeviceName", [](const Scratch&) { return fs::path("NUL"); }, "NUL is a device"},
+        InputCase{"DeviceName", [](const Scratch&) { return fs::path("NUL"); }, "NUL is a character device"},
 #endif
         InputCase{"Missing", [](const Scratch& s) { return s / "none.json"; }, "none.json"},
         InputCase{"LargerThanAnyBackup",
