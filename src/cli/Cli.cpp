@@ -53,7 +53,7 @@ std::string CommandNames() {
 }
 
 // The options every command takes, which may stand before the command's name too.
-constexpr const char* OptionsWithValue[] = {"--serial"};
+constexpr const char* OptionsWithValue[] = {"--serial", "--path"};
 
 // The first word that is neither an option nor an option's value: the command, as the
 // user meant it. Nothing when there is none.
@@ -110,6 +110,8 @@ int Run(const std::vector<std::string>& args, Environment& environment, std::ost
     // Before the command or after it, the same options, into the same place.
     auto common = [&](CLI::App* command, bool json) {
         command->add_option("--serial", options.serial, "The board's serial (default: the board the window opens)");
+        command->add_option("--path", options.path,
+                            "The board at this device path, as list prints it; picks one of two boards with one serial");
         if (json) command->add_flag("--json", options.json, "Print as JSON");
         command->add_flag("-v,--verbose", options.verbose,
                           "Report every platform call that fails, with the system's reason");

@@ -38,7 +38,46 @@ void TellNoBoard(Invocation& call, const std::vector<device::InterfaceFinding>& 
     call.err << "; 'zaprix list' shows the boards, 'zaprix doctor' says what stands in the way\n";
 }
 
+bool Carries(const device::InterfaceFinding& board, const std::string& serial) {
+    return *board.serial == serial || Shown(*board.serial) == serial;
+}
+
 }  // namespace
+
+std::optional<device::BoardChoice> ChooseBoard(Invocation& call, const std::vector<device::InterfaceFinding>& survey,
+                                               int& exit) {
+    const Options& options = call.options;
+    const auto boards = device::Boards(survey);
+    if (!options.path.empty()) {
+        for (const auto* board : boards) {
+            if (board->path == options.path && (!options.serialGiven || Carries(*board, options.serial)))
+                return device::BoardChoice{*board->serial, board->path};
+        }
+        call.err << "zaprix: no board" << (options.serialGiven ? " with the serial " + Printable(options.serial) : "")
+                 << " is at " << Printable(options.path) << "; 'zaprix list' shows the boards and their paths\n";
+        exit = ExitNoBoard;
+        return std::nullopt;
+    }
+    const auto serial = ChooseSerial(survey, options.Wanted());
+    if (!serial) {
+        TellNoBoard(call, survey);
+        exit = ExitNoBoard;
+        return std::nullopt;
+    }
+    std::vector<std::string> paths;
+    for (const auto* board : boards) {
+        if (*board->serial == *serial) paths.push_back(board->path);
+    }
+    if (paths.size() > 1) {
+        // Opened by serial alone, the first would be taken, and the other never reached.
+        call.err << "zaprix: " << paths.size() << " boards have the serial " << Printable(Shown(*serial)) << ":";
+        for (const auto& path : paths) call.err << ' ' << path;
+        call.err << "; pick one with --path, e.g. --path " << paths.back() << '\n';
+        exit = ExitBadInput;
+        return std::nullopt;
+    }
+    return device::BoardChoice{*serial, paths.empty() ? std::nullopt : std::optional<std::string>(paths.front())};
+}
 
 std::set<std::string> VendorPaths(const device::SystemAudit* audit) {
     std::set<std::string> paths;
@@ -72,15 +111,11 @@ std::string ListedFirmware(device::HidPlatform& platform, const device::Interfac
 LoadedBoard OpenAndLoad(Invocation& call, LoadNeed need, const std::string& nothingDone) {
     LoadedBoard loaded;
     const auto survey = device::SurveyInterfaces(call.platform);
-    const auto serial = ChooseSerial(survey, call.options.Wanted());
-    if (!serial) {
-        TellNoBoard(call, survey);
-        loaded.exit = ExitNoBoard;
-        return loaded;
-    }
-    auto board = std::make_unique<OpenBoard>(call.platform, *serial, call.environment.locks);
+    const auto choice = ChooseBoard(call, survey, loaded.exit);
+    if (!choice) return loaded;
+    auto board = std::make_unique<OpenBoard>(call.platform, *choice, call.environment.locks);
     if (!board->Connected()) {
-        call.err << "zaprix: board " << Printable(Shown(*serial)) << " could not be opened; 'zaprix doctor' says why\n";
+        call.err << "zaprix: board " << Printable(Shown(choice->serial)) << " could not be opened; 'zaprix doctor' says why\n";
         loaded.exit = ExitNoBoard;
         return loaded;
     }

@@ -27,6 +27,7 @@ struct Options {
     bool force = false;
     bool dryRun = false;
     bool simulated = false;
+    std::string path;  // --path: the board at this device path, as list prints it
 
     [[nodiscard]] std::optional<std::string> Wanted() const {
         return serialGiven ? std::optional<std::string>(serial) : std::nullopt;
@@ -53,6 +54,14 @@ struct LoadedBoard {
 // board holds, so a command that writes a file or the board from it needs one; an
 // interrupted load ends every command.
 enum class LoadNeed { Identity, Complete };
+
+// Which board a command acts on: by --path, by --serial, or the one the window opens.
+// A serial two boards carry is no choice: the command refuses (exit 2) and names the
+// paths to pick one by. Nothing, with the reason printed and `exit` set, when no board
+// can be chosen.
+[[nodiscard]] std::optional<device::BoardChoice> ChooseBoard(Invocation& call,
+                                                            const std::vector<device::InterfaceFinding>& survey,
+                                                            int& exit);
 
 // The board open and loaded, the load stopped between two exchanges when the user
 // asks to stop; else none, with the reason printed, ending in `nothingDone` ("no

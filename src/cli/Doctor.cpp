@@ -171,8 +171,9 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
         Finding finding;
         finding.kind = "duplicate-serial";
         finding.summary = std::to_string(count) + " boards have the serial " + Shown(serial);
-        finding.details.push_back("the window and --serial open only the first of them");
-        finding.fixes.push_back({"plug in only one of them while you configure it", {}});
+        finding.details.push_back("the window opens only the first of them; zaprix refuses the serial alone");
+        finding.fixes.push_back({"pick one by the device path 'zaprix list' prints: --path PATH", {}});
+        finding.fixes.push_back({"or plug in only one of them while you configure it", {}});
         diagnosis.findings.push_back(std::move(finding));
     }
 

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SameSerial,
                     {"doctor"},
                     0,
-                    {"2 boards have the serial S1", "open only the first", "ok: board S1"}},
+                    {"2 boards have the serial S1", "zaprix refuses the serial alone", "--path PATH", "ok: board S1"}},
 
         CommandCase{"ShowNone", NoBoard, {"show"}, 3, {"no board is connected"}},
         CommandCase{"ShowOne",

@@ -256,3 +256,43 @@ TEST(InvertWrites, NeverWipeTheOtherInputsOfTheirByte) {
 
 }  // namespace
 }  // namespace zaprix::test
+
+namespace zaprix::test {
+namespace {
+
+// Two boards with one serial: the serial alone reaches only the first, so it is no
+// choice; the device path picks either.
+TEST(SameSerial, IsRefusedAndThePathPicksEitherBoard) {
+    Machine machine;
+    const auto first = machine.Plug(u"S1");
+    const auto second = machine.Plug(u"S1");
+    machine.Board(second).SetRegister(0x40, 20);  // 160 ms: which board show read
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show"}, {"show", "--serial", "S1"}, {"set", "B1B2=1:2"},
+          {"backup", "never.json"}, {"selftest"}, {"watch"}}) {
+        machine.platform.ClearCalls();
+        const Outcome outcome = machine.Run(args);
+        EXPECT_EQ(outcome.code, 2) << args[0] << ": " << outcome.Both();
+        EXPECT_NE(outcome.err.find("zaprix: 2 boards have the serial S1: " + machine.platform.PathOf(first) + " " +
+                                   machine.platform.PathOf(second) + "; pick one with --path"),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(machine.platform.CountOf(Op::HidD_SetFeature), 0u) << args[0];
+    }
+    const Outcome shown = machine.Run({"show", "--path", machine.platform.PathOf(second)});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_NE(shown.out.find("pulse-width=160 ms"), std::string::npos) << shown.out;
+    const Outcome set = machine.Run({"--path", machine.platform.PathOf(first), "set", "B1B2=1:2"});
+    EXPECT_EQ(set.code, 0) << set.err;
+    EXPECT_EQ(machine.Board(first).EncoderMode(1), 0x04);
+    EXPECT_EQ(machine.Board(second).EncoderMode(1), 0x00);
+    const Outcome listed = machine.Run({"list", "--path", machine.platform.PathOf(second)});
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << listed.out;
+    const Outcome nowhere = machine.Run({"show", "--path", "/dev/hidraw99"});
+    EXPECT_EQ(nowhere.code, 3);
+    EXPECT_NE(nowhere.err.find("no board is at /dev/hidraw99"), std::string::npos) << nowhere.err;
+}
+
+}  // namespace
+}  // namespace zaprix::test

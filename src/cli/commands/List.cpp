@@ -27,6 +27,7 @@ int List(Invocation& call) {
             // With --serial, that board only (every one that carries it).
             if (options.serialGiven && *entry.serial != options.serial && Shown(*entry.serial) != options.serial)
                 continue;
+            if (!options.path.empty() && entry.path != options.path) continue;
             ++boards;
             const std::string firmware = ListedFirmware(call.platform, entry);
             entries.push_back({{"serial", Shown(*entry.serial)},

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <sstream>
 #include <thread>
 
 namespace zaprix::cli::commands {
@@ -96,11 +97,20 @@ int Watch(Invocation& call) {
 
     // A write that failed (the pipe closed) ends the watch as the pipe's end does.
     auto outputGone = [&] { return environment.outputGone() || !out; };
+    int result = ExitDone;
     while (!environment.interrupted() && !outputGone()) {
         if (!board || !board->Connected()) {
             board.reset();
-            const auto serial = ChooseSerial(device::SurveyInterfaces(platform), wanted);
-            if (serial) board = std::make_unique<OpenBoard>(platform, *serial);
+            int refused = ExitDone;
+            std::ostringstream reason;  // a board not there yet is waited for, not told each time
+            Invocation quiet{platform, environment, call.options, out, reason};
+            const auto choice = ChooseBoard(quiet, device::SurveyInterfaces(platform), refused);
+            if (refused == ExitBadInput) {
+                err << reason.str();
+                result = ExitBadInput;
+                break;
+            }
+            if (choice) board = std::make_unique<OpenBoard>(platform, *choice);
             if (!board || !board->Connected()) {
                 board.reset();
                 say(wanted ? "waiting for board " + *wanted : std::string("waiting for a board"));
@@ -136,7 +146,7 @@ int Watch(Invocation& call) {
         out << LeaveScreen;
         out.flush();
     }
-    return ExitDone;
+    return result;
 }
 
 }  // namespace zaprix::cli::commands
