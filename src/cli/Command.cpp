@@ -26,7 +26,7 @@ void TellNoBoard(Invocation& call, const std::vector<device::InterfaceFinding>& 
     }
     if (wanted) {
         call.err << "zaprix: no board with the serial " << Printable(*wanted) << " is connected";
-    } else if (unusable != nullptr && !unusable->opened) {
+    } else if (unusable != nullptr && !unusable->opened && !unusable->knownSkipped) {
         call.err << "zaprix: a board is connected at " << unusable->path << " but cannot be opened"
                  << (unusable->openError.empty() ? "" : " (" + Printable(unusable->openError) + ")");
     } else if (unusable != nullptr) {
@@ -87,7 +87,8 @@ std::set<std::string> VendorPaths(const device::SystemAudit* audit) {
 }
 
 bool OfTheVendor(const device::InterfaceFinding& entry, const std::set<std::string>& vendorPaths) {
-    return vendorPaths.count(entry.path) != 0 || (entry.attributesRead && entry.vendorId == device::BoardVendorId) ||
+    return vendorPaths.count(entry.path) != 0 ||
+           ((entry.attributesRead || entry.knownSkipped) && entry.vendorId == device::BoardVendorId) ||
            (!entry.opened && Lower(entry.path).find("vid_" + Hex4(device::BoardVendorId)) != std::string::npos);
 }
 

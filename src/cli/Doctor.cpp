@@ -69,6 +69,46 @@ void AddRuleFix(Finding& finding, const device::SystemAudit& audit,
     }
 }
 
+// An interface of the vendor that is no usable board: what was read of it, and why it
+// is not one. Every interface of the vendor gets its word.
+Finding NotUsable(const device::InterfaceFinding& entry) {
+    // Every interface of the vendor gets its word: what was read of it, and why
+    // it is no usable board.
+    Finding finding;
+    finding.kind = entry.board ? "no-serial" : "not-a-board";
+    const bool identityKnown = entry.attributesRead || entry.knownSkipped;
+    const std::string identity =
+        identityKnown ? " (" + Hex4(entry.vendorId) + ":" + Hex4(entry.productId) + ")" : "";
+    if (entry.board) {
+        finding.summary = "board at " + entry.path + identity + " does not tell its serial, so it cannot be chosen";
+        finding.fixes.push_back({"unplug the board and plug it in again; run with -v to see the call that fails", {}});
+    } else {
+        finding.summary = entry.path + identity + " is of the board's vendor but not recognised as a board";
+        if (!identityKnown) {
+            finding.details.push_back("its vendor, product and version could not be read");
+        } else if (!device::InProductRanges(entry.productId)) {
+            finding.details.push_back("product ID " + Hex4(entry.productId) +
+                                      " lies outside the ranges of boards without a model tag (" +
+                                      Hex4(device::ProductRangeAFirst) + " to " +
+                                      Hex4(device::ProductRangeALast) + ", " +
+                                      Hex4(device::ProductRangeBFirst) + " to " +
+                                      Hex4(device::ProductRangeBLast) + ")");
+        }
+        if (entry.knownSkipped) {
+            finding.details.push_back("the system tells this without its being opened");
+        }
+        finding.details.push_back(
+            !entry.tagError.empty() ? "the model-tag query failed (" + entry.tagError + ")"
+            : entry.tagged.value_or(false) ? std::string("it carries the model tag")
+                                    : std::string("it does not carry the model tag " + std::string(device::ModelTag)));
+        finding.fixes.push_back(
+            {"if it is a ZAPRIX board, unplug it and plug it in again, directly rather than through a hub; "
+             "a board that still does not answer the model-tag query needs its firmware checked", {}});
+        finding.fixes.push_back({"if it is another device of the same vendor, nothing needs doing", {}});
+    }
+    return finding;
+}
+
 }  // namespace
 
 Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* audit,
@@ -85,12 +125,15 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
     bool anyVendorInterface = !facts.empty();
     for (const auto& entry : survey) {
         const auto* known = factsOf(entry.path);
-        const bool vendor = (entry.attributesRead && entry.vendorId == device::BoardVendorId) || known != nullptr ||
-                            (!entry.opened && PathNamesVendor(entry.path));
+        const bool vendor = ((entry.attributesRead || entry.knownSkipped) && entry.vendorId == device::BoardVendorId) ||
+                            known != nullptr || (!entry.opened && !entry.knownSkipped && PathNamesVendor(entry.path));
         if (!vendor) continue;
         anyVendorInterface = true;
-        // Known without an open not to be a board: nothing stands in its way.
-        if (entry.knownSkipped) continue;
+        // Known without an open not to be a board: it is not opened, and says why.
+        if (entry.knownSkipped) {
+            diagnosis.findings.push_back(NotUsable(entry));
+            continue;
+        }
 
         if (!entry.opened) {
             Finding finding;
@@ -121,37 +164,7 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
             if (audit != nullptr) AddRuleFix(finding, *audit, known->usbNode);
             diagnosis.findings.push_back(std::move(finding));
         } else if (!entry.board || !entry.serial) {
-            // Every interface of the vendor gets its word: what was read of it, and why
-            // it is no usable board.
-            Finding finding;
-            finding.kind = entry.board ? "no-serial" : "not-a-board";
-            const std::string identity =
-                entry.attributesRead ? " (" + Hex4(entry.vendorId) + ":" + Hex4(entry.productId) + ")" : "";
-            if (entry.board) {
-                finding.summary = "board at " + entry.path + identity + " does not tell its serial, so it cannot be chosen";
-                finding.fixes.push_back({"unplug the board and plug it in again; run with -v to see the call that fails", {}});
-            } else {
-                finding.summary = entry.path + identity + " is of the board's vendor but not recognised as a board";
-                if (!entry.attributesRead) {
-                    finding.details.push_back("its vendor, product and version could not be read");
-                } else if (!device::InProductRanges(entry.productId)) {
-                    finding.details.push_back("product ID " + Hex4(entry.productId) +
-                                              " lies outside the ranges of boards without a model tag (" +
-                                              Hex4(device::ProductRangeAFirst) + " to " +
-                                              Hex4(device::ProductRangeALast) + ", " +
-                                              Hex4(device::ProductRangeBFirst) + " to " +
-                                              Hex4(device::ProductRangeBLast) + ")");
-                }
-                finding.details.push_back(
-                    !entry.tagError.empty() ? "the model-tag query failed (" + entry.tagError + ")"
-                    : entry.tagged.value_or(false) ? std::string("it carries the model tag")
-                                            : std::string("it does not carry the model tag " + std::string(device::ModelTag)));
-                finding.fixes.push_back(
-                    {"if it is a ZAPRIX board, unplug it and plug it in again, directly rather than through a hub; "
-                     "a board that still does not answer the model-tag query needs its firmware checked", {}});
-                finding.fixes.push_back({"if it is another device of the same vendor, nothing needs doing", {}});
-            }
-            diagnosis.findings.push_back(std::move(finding));
+            diagnosis.findings.push_back(NotUsable(entry));
         }
     }
     if (!anyVendorInterface) {
