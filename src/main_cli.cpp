@@ -2,6 +2,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Signals.h"
+#include "cli/WindowsHeaders.h"
 #include "demo/DemoMachine.h"
 #include "device/SystemAudit.h"
 #include "device/SystemPlatform.h"
@@ -12,13 +13,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 #else
 #include <poll.h>
 #include <unistd.h>

@@ -1,19 +1,12 @@
 #include "cli/AtomicFile.h"
 
 #include "cli/FileKind.h"
+#include "cli/WindowsHeaders.h"
 
 #include <random>
 #include <system_error>
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -1,14 +1,6 @@
 #include "cli/FileKind.h"
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+#include "cli/WindowsHeaders.h"
 
 namespace zaprix::cli {
 
