@@ -4,7 +4,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFontMetrics>
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +14,24 @@ namespace zaprix::monitor {
 
 namespace {
 
-// A tile as a screen reader sees it: "Button k", pressed while the board reports the
-// button pressed. The fill colour is the one record of that, as for the eye.
+// A tile as a screen reader sees it: "Button k", a box that cannot be ticked here,
+// checked (and pressed) while the board reports the button pressed. The fill colour is the
+// one record of that, as for the eye.
 class TileAccessible : public QAccessibleWidget {
 public:
-    explicit TileAccessible(RoundedSquare* tile) : QAccessibleWidget(tile, QAccessible::Indicator) {}
+    explicit TileAccessible(RoundedSquare* tile) : QAccessibleWidget(tile, QAccessible::CheckBox) {}
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
-        state.pressed = static_cast<const RoundedSquare*>(widget())->FillColor() == PressedFill;
+        const bool pressed = static_cast<const RoundedSquare*>(widget())->FillColor() == PressedFill;
+        state.checkable = true;
+        state.checked = pressed;
+        state.pressed = pressed;
         state.readOnly = true;
+        state.focusable = false;
         return state;
     }
+    // Nothing to do on it: the board's buttons are pressed on the board.
+    QStringList actionNames() const override { return {}; }
 };
 
 QAccessibleInterface* TileFactory(const QString& className, QObject* object) {
@@ -55,9 +63,8 @@ QColor CaptionColourOn(const QColor& fill, const QColor& designed, const QColor&
 }
 
 IndicatorGrid::IndicatorGrid(QWidget* frame, RoundedSquare* tile0, QLabel* caption0)
-    : frame_(frame), releasedFill_(tile0->FillColor()) {
+    : frame_(frame), caption0_(caption0), releasedFill_(tile0->FillColor()) {
     tiles_[0] = tile0;
-    captions_[0] = caption0;
     static const bool installed = [] {
         QAccessible::installFactory(TileFactory);
         return true;
@@ -65,18 +72,19 @@ IndicatorGrid::IndicatorGrid(QWidget* frame, RoundedSquare* tile0, QLabel* capti
     (void)installed;
     // Element 0 shows a released button as designed; a pressed one differs only in
     // its colours.
-    releasedCaption_ = caption0->palette();
-    pressedCaption_ = releasedCaption_;
-    pressedCaption_.setColor(QPalette::WindowText,
-                             CaptionColourOn(PressedFill, PressedCaption, releasedCaption_.color(QPalette::ButtonText)));
+    const QPalette designed = caption0->palette();
+    releasedCaption_ = designed.color(QPalette::WindowText);
+    pressedCaption_ = CaptionColourOn(PressedFill, PressedCaption, designed.color(QPalette::ButtonText));
 }
 
 void IndicatorGrid::Layout() {
     const QRectF frame = TwipRect(frame_);
     const QRectF tile = TwipRect(tiles_[0]);
-    const QRectF caption = TwipRect(captions_[0]);
+    const QRectF caption = TwipRect(caption0_);
     const auto tileWidth = static_cast<float>(tile.width());
     const auto tileHeight = static_cast<float>(tile.height());
+    const QFont captionFont = caption0_->font();
+    const Qt::Alignment captionAlignment = caption0_->alignment();
 
     // The design's arithmetic is single precision, and so are the places it gives.
     const float horizontalGap = (static_cast<float>(frame.width()) - GridColumns * tileWidth) / (GridColumns + 1);
@@ -85,17 +93,6 @@ void IndicatorGrid::Layout() {
     const float rowPitch = verticalGap + tileHeight;
 
     for (int i = 1; i < IndicatorCount; ++i) {
-        auto* label = new QLabel(frame_);
-        label->setObjectName(QStringLiteral("BtnLbl_%1").arg(i));
-        // A copy of element 0: its font and colours, set only where they differ from
-        // what the label has from the frame anyway.
-        if (label->font() != captions_[0]->font()) label->setFont(captions_[0]->font());
-        label->setAlignment(captions_[0]->alignment());
-        label->setTextFormat(Qt::PlainText);
-        label->setPalette(releasedCaption_);
-        label->hide();
-        captions_[static_cast<std::size_t>(i)] = label;
-
         auto* shape = new RoundedSquare(frame_);
         shape->setObjectName(QStringLiteral("Shape1_%1").arg(i));
         shape->SetFillColor(tiles_[0]->FillColor());
@@ -109,25 +106,25 @@ void IndicatorGrid::Layout() {
         const int row = k / GridColumns;
         const float left = horizontalGap + static_cast<float>(column) * columnPitch;
         const float top = 2.5f * verticalGap + static_cast<float>(row) * rowPitch;
-        PlaceInTwips(Tile(k), left, top, tileWidth, tileHeight);
-        Tile(k)->setAccessibleName(QStringLiteral("Button %1").arg(k + 1));
-        Tile(k)->show();
+        RoundedSquare* shape = Tile(k);
+        PlaceInTwips(shape, left, top, tileWidth, tileHeight);
+        shape->setAccessibleName(QStringLiteral("Button %1").arg(k + 1));
+        // The caption's pixels as its own label's would be, then seen from the tile.
         const float captionTop = top + tileHeight / 4.0f;
-        PlaceInTwips(Caption(k), left, captionTop, tileWidth, caption.height());
-        Caption(k)->setText(QString::number(k + 1));
-        Caption(k)->show();
+        const QRectF twips(left, captionTop, tileWidth, caption.height());
+        captionTwips_[static_cast<std::size_t>(k)] = twips;
+        const int x = TwipsToPixels(twips.left());
+        const int y = TwipsToPixels(twips.top());
+        const QRect place(x, y, TwipsToPixels(twips.right()) - x, TwipsToPixels(twips.bottom()) - y);
+        shape->SetCaption(QString::number(k + 1), captionFont, captionAlignment,
+                          place.translated(-shape->geometry().topLeft()));
+        shape->SetCaptionColor(releasedCaption_);
+        shape->show();
     }
-    // Captions are drawn in front of their tiles.
-    for (QLabel* label : captions_) label->raise();
-
-    // Where each number is drawn: centred at the top of its label.
-    for (int k = 0; k < IndicatorCount; ++k) {
-        const QLabel* label = Caption(k);
-        const QFontMetrics metrics(label->font());
-        const int width = metrics.horizontalAdvance(label->text());
-        const QRect text(label->x() + (label->width() - width) / 2, label->y(), width, metrics.height());
-        captionInsideTile_[static_cast<std::size_t>(k)] = Tile(k)->geometry().contains(text);
-    }
+    // The design's label has given the tiles its look; a label left behind would be
+    // a 129th thing to lay out and a screen reader would read the numbers twice.
+    delete caption0_;
+    caption0_ = nullptr;
 }
 
 void IndicatorGrid::Paint(int k, bool pressed) {
@@ -136,30 +133,17 @@ void IndicatorGrid::Paint(int k, bool pressed) {
     bool& shown = shownPressed_[static_cast<std::size_t>(k)];
     if (shown == pressed) return;
     shown = pressed;
-    Tile(k)->SetFillColor(pressed ? PressedFill : releasedFill_);
+    Tile(k)->SetColors(pressed ? PressedFill : releasedFill_, pressed ? pressedCaption_ : releasedCaption_);
     if (QAccessible::isActive()) {
         QAccessible::State changed;
-        changed.pressed = true;
+        changed.checked = true;
         QAccessibleStateChangeEvent event(Tile(k), changed);
         QAccessible::updateAccessibility(&event);
-    }
-    QLabel* caption = Caption(k);
-    if (captionInsideTile_[static_cast<std::size_t>(k)]) {
-        // The number is drawn wholly over its tile, and a repainted tile repaints
-        // what lies in front of it: the caption needs no repaint of its own. One
-        // repaint request a button instead of two keeps the frame's dirty region
-        // simple, which is where most of a busy tick went.
-        caption->setAttribute(Qt::WA_UpdatesDisabled, true);
-        caption->setPalette(pressed ? pressedCaption_ : releasedCaption_);
-        caption->setAttribute(Qt::WA_UpdatesDisabled, false);
-    } else {
-        caption->setPalette(pressed ? pressedCaption_ : releasedCaption_);
     }
 }
 
 bool IndicatorGrid::ShowsPressed(int k) const { return Tile(k)->FillColor() == PressedFill; }
 
 QPointF IndicatorGrid::TileTwips(int k) const { return TwipRect(Tile(k)).topLeft(); }
-QPointF IndicatorGrid::CaptionTwips(int k) const { return TwipRect(Caption(k)).topLeft(); }
 
 }  // namespace zaprix::monitor

@@ -1,13 +1,15 @@
 #pragma once
 // The 128 button tiles: tile k (Shape1 element k) with its caption (BtnLbl element k)
 // shows button k + 1. The window design holds element 0 of each; the layout makes the
-// other 127 as copies and spreads 8 columns by 16 rows over the frame.
+// other 127 tiles as copies and spreads 8 columns by 16 rows over the frame. Each
+// caption keeps its designed place, font and colours but is drawn by its tile: the
+// design's caption label gives the tiles its look and then goes, so a repaint and a
+// screen reader meet one object a button.
 
 #include "monitor/RoundedSquare.h"
 
 #include <QColor>
 #include <QLabel>
-#include <QPalette>
 #include <QPointF>
 #include <QWidget>
 
@@ -41,7 +43,6 @@ public:
     void Layout();
 
     [[nodiscard]] RoundedSquare* Tile(int k) const { return tiles_[static_cast<std::size_t>(k)]; }
-    [[nodiscard]] QLabel* Caption(int k) const { return captions_[static_cast<std::size_t>(k)]; }
 
     // Shows button k + 1 pressed or released; a tile already showing that is left alone.
     void Paint(int k, bool pressed);
@@ -49,19 +50,18 @@ public:
 
     // The twips a layout computed for tile k, in single precision.
     [[nodiscard]] QPointF TileTwips(int k) const;
-    [[nodiscard]] QPointF CaptionTwips(int k) const;
+    // Caption k's designed place, in twips within the frame.
+    [[nodiscard]] QRectF CaptionTwips(int k) const { return captionTwips_[static_cast<std::size_t>(k)]; }
 
 private:
     QWidget* frame_;
     std::array<RoundedSquare*, IndicatorCount> tiles_{};
-    std::array<QLabel*, IndicatorCount> captions_{};
+    QLabel* caption0_;
+    std::array<QRectF, IndicatorCount> captionTwips_{};
     QColor releasedFill_;
-    // The two looks of a caption, made once and shared by all 128.
-    QPalette releasedCaption_;
-    QPalette pressedCaption_;
+    QColor releasedCaption_;
+    QColor pressedCaption_;
     std::array<bool, IndicatorCount> shownPressed_{};
-    // Whether caption k's number lies wholly over tile k, found by the layout.
-    std::array<bool, IndicatorCount> captionInsideTile_{};
 };
 
 }  // namespace zaprix::monitor

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QStyle>
 #include <QTimer>
@@ -18,33 +19,55 @@ RoundedSquare::RoundedSquare(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void RoundedSquare::SetFillColor(const QColor& color) {
-    if (fill_ == color) return;
-    fill_ = color;
+void RoundedSquare::SetFillColor(const QColor& color) { SetColors(color, captionColor_); }
+
+void RoundedSquare::SetCaptionColor(const QColor& color) { SetColors(fill_, color); }
+
+void RoundedSquare::SetColors(const QColor& fill, const QColor& caption) {
+    if (fill_ == fill && captionColor_ == caption) return;
+    fill_ = fill;
+    captionColor_ = caption;
     update();
 }
 
 void RoundedSquare::SetBorderColor(const QColor& color) {
     if (border_ == color) return;
     border_ = color;
+    ForgetLooks();
     update();
+}
+
+void RoundedSquare::SetCaption(const QString& text, const QFont& font, Qt::Alignment alignment, const QRect& place) {
+    caption_ = text;
+    captionFont_ = font;
+    captionAlignment_ = alignment;
+    captionPlace_ = place;
+    ForgetLooks();
+    update();
+}
+
+void RoundedSquare::ForgetLooks() {
+    for (Look& look : looks_) look = Look{};
 }
 
 void RoundedSquare::changeEvent(QEvent* event) {
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange ||
-        event->type() == QEvent::ParentChange) {
+        event->type() == QEvent::ParentChange || event->type() == QEvent::EnabledChange) {
         backgroundTaken_ = false;
+        ForgetLooks();
     }
     QWidget::changeEvent(event);
 }
 
 void RoundedSquare::moveEvent(QMoveEvent* event) {
     backgroundTaken_ = false;
+    ForgetLooks();
     QWidget::moveEvent(event);
 }
 
 void RoundedSquare::resizeEvent(QResizeEvent* event) {
     backgroundTaken_ = false;
+    ForgetLooks();
     QWidget::resizeEvent(event);
 }
 
@@ -141,16 +164,53 @@ const QPixmap& ShapeFor(const ShapeKey& key) {
 
 }  // namespace
 
-void RoundedSquare::paintEvent(QPaintEvent*) {
-    if (!backgroundTaken_) TakeBackground();
-    QPainter painter(this);
-    ShapeKey key{size(), devicePixelRatioF(), fill_.rgba(), border_.rgba(), 0};
+QPixmap RoundedSquare::Draw() const {
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    // Where something shows through the corners, the picture starts transparent; over
+    // an opaque background it stays opaque, so its text is drawn as on the window.
+    const bool opaque = !background_.isNull() || (plainBackground_.isValid() && plainBackground_.alpha() == 255);
+    if (!opaque) picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    ShapeKey key{size(), ratio, fill_.rgba(), border_.rgba(), 0};
     if (!background_.isNull()) {
         painter.drawImage(QPoint(0, 0), background_);
     } else if (plainBackground_.isValid()) {
         key.background = plainBackground_.rgba();  // one copy paints it all
     }
     painter.drawPixmap(QPoint(0, 0), ShapeFor(key));
+    if (!caption_.isEmpty()) {
+        // As a label draws its plain text: the style's item text, in the label's font,
+        // in its window-text colour, forced left to right.
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, captionColor_);
+        painter.setFont(captionFont_);
+        style()->drawItemText(&painter, captionPlace_, static_cast<int>(captionAlignment_) | Qt::TextForceLeftToRight,
+                              palette, isEnabled(), caption_, QPalette::WindowText);
+    }
+    painter.end();
+    return picture;
+}
+
+void RoundedSquare::paintEvent(QPaintEvent*) {
+    if (!backgroundTaken_) {
+        TakeBackground();
+        ForgetLooks();
+    }
+    Look* look = nullptr;
+    for (Look& known : looks_) {
+        if (!known.picture.isNull() && known.fill == fill_.rgba() && known.caption == captionColor_.rgba()) {
+            look = &known;
+        }
+    }
+    if (look == nullptr) {
+        look = &looks_[nextLook_];
+        nextLook_ = 1 - nextLook_;
+        *look = Look{fill_.rgba(), captionColor_.rgba(), Draw()};
+    }
+    QPainter painter(this);
+    painter.drawPixmap(QPoint(0, 0), look->picture);
 }
 
 }  // namespace zaprix::monitor

@@ -330,7 +330,10 @@ void frmMain::ShowWindow() {
     show();
 }
 
-void frmMain::LayoutIndicatorGrid() { grid_->Layout(); }
+void frmMain::LayoutIndicatorGrid() {
+    grid_->Layout();
+    BtnLbl_0 = nullptr;  // the tiles draw the captions now; the grid removed the label
+}
 
 void frmMain::ResetSettingsPanel() { panel_->Reset(); }
 

@@ -77,13 +77,19 @@ TEST_F(Look, TheToolkitsDefaultIsTheDesignsAndTheTileNumbersFitTheirTiles) {
     rig.Start();
     // Qt's offscreen platform on Windows has no font database: it names no face and its
     // measures are no font's, so there is nothing there to fit.
-    if (QFontInfo(Grid().Caption(0)->font()).family().isEmpty()) GTEST_SKIP() << "no font database on this platform";
+    if (QFontInfo(Grid().Tile(0)->CaptionFont()).family().isEmpty()) GTEST_SKIP() << "no font database on this platform";
     for (int k = 0; k < monitor::IndicatorCount; ++k) {
         SCOPED_TRACE(k + 1);
-        const QLabel* caption = Grid().Caption(k);
+        const monitor::RoundedSquare* tile = Grid().Tile(k);
+        EXPECT_EQ(tile->CaptionFont(), QApplication::font());
         // A pixel of border each side and one of air between it and the number.
-        const int room = Grid().Tile(k)->width() - 4;
-        EXPECT_LE(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), room);
+        const int room = tile->width() - 4;
+        const QFontMetrics metrics(tile->CaptionFont());
+        EXPECT_LE(metrics.horizontalAdvance(tile->CaptionText()), room);
+        // The tile draws the whole number: it lies inside the tile, below its top edge.
+        const QRect place = tile->CaptionPlace();
+        EXPECT_GE(place.top(), 1);
+        EXPECT_LE(place.top() + metrics.height(), tile->height());
     }
 }
 
@@ -111,19 +117,18 @@ TEST(LookScheme, CaptionsCanBeReadOnTheFillActuallyDrawn) {
         monitor::IndicatorGrid& grid = rig.window->Grid();
         for (const int k : {0, 127}) {
             EXPECT_EQ(grid.Tile(k)->FillColor(), s.buttonFace);
-            EXPECT_EQ(grid.Caption(k)->palette().color(QPalette::WindowText), s.releasedCaption);
-            EXPECT_GE(monitor::ContrastRatio(grid.Caption(k)->palette().color(QPalette::WindowText), s.buttonFace),
-                      4.5);
+            EXPECT_EQ(grid.Tile(k)->CaptionColor(), s.releasedCaption);
+            EXPECT_GE(monitor::ContrastRatio(grid.Tile(k)->CaptionColor(), s.buttonFace), 4.5);
         }
         std::array<std::uint8_t, 16> all{};
         all.fill(0xFF);
         rig.platform.Board(board).SetButtonBytes(all);
         rig.Tick();
-        EXPECT_EQ(grid.Caption(5)->palette().color(QPalette::WindowText), monitor::PressedCaption);
+        EXPECT_EQ(grid.Tile(5)->CaptionColor(), monitor::PressedCaption);
         all.fill(0x00);
         rig.platform.Board(board).SetButtonBytes(all);
         rig.Tick();
-        EXPECT_EQ(grid.Caption(5)->palette().color(QPalette::WindowText), s.releasedCaption);
+        EXPECT_EQ(grid.Tile(5)->CaptionColor(), s.releasedCaption);
     }
     QApplication::setPalette(original);
 }

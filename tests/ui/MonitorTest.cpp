@@ -72,20 +72,22 @@ TEST_F(Monitor, GridPlacesAsDesigned) {
         const QPointF tile = Grid().TileTwips(k);
         EXPECT_NEAR(tile.x(), lefts[k % 8], 0.005);
         EXPECT_NEAR(tile.y(), tops[k / 8], 0.005);
-        const QPointF caption = Grid().CaptionTwips(k);
+        const QRectF caption = Grid().CaptionTwips(k);
         EXPECT_EQ(caption.x(), tile.x());
         EXPECT_NEAR(caption.y(), tile.y() + 93.75, 0.001);
-        EXPECT_EQ(monitor::TwipRect(Grid().Caption(k)).size(), QSizeF(375, 360));
+        EXPECT_EQ(caption.size(), QSizeF(375, 360));
         EXPECT_EQ(monitor::TwipRect(Grid().Tile(k)).size(), QSizeF(375, 375));
-        EXPECT_EQ(Grid().Caption(k)->text(), QString::number(k + 1));
-        EXPECT_EQ(Grid().Tile(k)->objectName(), QStringLiteral("Shape1_%1").arg(k));
-        EXPECT_EQ(Grid().Caption(k)->objectName(), QStringLiteral("BtnLbl_%1").arg(k));
-        EXPECT_TRUE(Grid().Tile(k)->isVisibleTo(rig.window.get()));
+        const monitor::RoundedSquare* shape = Grid().Tile(k);
+        EXPECT_EQ(shape->CaptionText(), QString::number(k + 1));
+        EXPECT_EQ(shape->objectName(), QStringLiteral("Shape1_%1").arg(k));
+        EXPECT_TRUE(shape->isVisibleTo(rig.window.get()));
         EXPECT_FALSE(Grid().ShowsPressed(k));
-        EXPECT_EQ(Grid().Caption(k)->palette().color(QPalette::WindowText), monitor::DarkGrey);
-        // The caption lies in front of its tile.
-        const QObjectList& siblings = Grid().Tile(k)->parent()->children();
-        EXPECT_GT(siblings.indexOf(Grid().Caption(k)), siblings.indexOf(Grid().Tile(k)));
+        EXPECT_EQ(shape->CaptionColor(), monitor::DarkGrey);
+        // The tile draws its caption where the caption's own label stood.
+        const int x = monitor::TwipsToPixels(caption.left());
+        const int y = monitor::TwipsToPixels(caption.top());
+        EXPECT_EQ(shape->CaptionPlace().translated(shape->pos()),
+                  QRect(x, y, monitor::TwipsToPixels(caption.right()) - x, monitor::TwipsToPixels(caption.bottom()) - y));
     }
 }
 
@@ -96,7 +98,7 @@ TEST_F(Monitor, FirstReportPaintsAllAndOnlyChangedBytesRepaintLater) {
     rig.Tick();
     EXPECT_EQ(Painted(), 128);
     EXPECT_EQ(PressedTiles(), (std::vector<int>{0, 127}));
-    EXPECT_EQ(Grid().Caption(0)->palette().color(QPalette::WindowText), monitor::PressedCaption);
+    EXPECT_EQ(Grid().Tile(0)->CaptionColor(), monitor::PressedCaption);
     EXPECT_EQ(Grid().Tile(127)->FillColor(), monitor::PressedFill);
     EXPECT_EQ(Interval(), 50);
 
