@@ -1,42 +1,16 @@
 #include "ui/Controls.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAbstractItemView>
+#include <QChildEvent>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace zaprix::ui {
 
-namespace {
-
-// Qt names a list by its value on Linux and leaves its label to a relation, so a
-// screen reader would hear the 16 encoder lists as "off", "off", ... A list here is
-// named for what it sets, everywhere, and gives its entry as its value.
-class ListAccessible : public QAccessibleWidget {
-public:
-    explicit ListAccessible(DropDownList* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return static_cast<const DropDownList*>(widget())->currentText();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface* ListFactory(const QString& className, QObject* object) {
-    (void)className;
-    if (auto* list = qobject_cast<DropDownList*>(object)) return new ListAccessible(list);
-    return nullptr;
-}
-
-}  // namespace
-
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
-    static const bool named = [] {
-        QAccessible::installFactory(ListFactory);
-        return true;
-    }();
-    (void)named;
     // Focus by click or Tab, not by the wheel: Qt's default would give a list the
     // focus on the wheel's first notch and then let the wheel change it.
     setFocusPolicy(Qt::StrongFocus);
@@ -82,6 +56,32 @@ void DropDownList::changeEvent(QEvent* event) {
         return;
     }
     QComboBox::changeEvent(event);
+}
+
+void DropDownList::childEvent(QChildEvent* event) {
+    QComboBox::childEvent(event);
+    // The popup is built on its first use, by a click or by a screen reader asking for
+    // the list's entries; its list is ready once the building is over.
+    if (event->added() && !pickWatched_) {
+        QTimer::singleShot(0, this, [this] { WatchPicksFromOutside(); });
+    }
+}
+
+void DropDownList::WatchPicksFromOutside() {
+    if (pickWatched_ || !PopupBuilt()) return;
+    pickWatched_ = true;
+    // A screen reader sets a list by selecting one of its entries, with the popup
+    // closed: Qt's popup only highlights the entry then. Here that selection is the
+    // user's pick, written to the board like a click. With the popup open, the
+    // selection follows the keys that move through it and the pick comes on Enter.
+    connect(view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (view()->isVisible()) return;
+        const QModelIndexList selected = view()->selectionModel()->selectedRows(modelColumn());
+        if (selected.size() != 1 || selected.front().row() == currentIndex()) return;
+        const int row = selected.front().row();
+        setCurrentIndex(row);
+        emit activated(row);
+    });
 }
 
 void DropDownList::showPopup() {

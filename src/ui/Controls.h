@@ -36,9 +36,12 @@ signals:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
 
 private:
     [[nodiscard]] bool PopupBuilt() const;
+    void WatchPicksFromOutside();
+    bool pickWatched_ = false;
     // The list's font changed while it had no popup; the popup takes it when it opens.
     bool popupFontPending_ = false;
 };

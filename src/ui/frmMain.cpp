@@ -2,6 +2,7 @@
 
 #include "monitor/Twips.h"
 #include "protocol/DeviceText.h"
+#include "ui/Accessible.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +11,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+
+#include <vector>
 
 #include "ui/icons/zaprix16.xpm"
 #include "ui/icons/zaprix32.xpm"
@@ -68,6 +71,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, bool d
     return label;
 }
 
+ValueLabel* MakeValueLabel(QWidget* parent, const char* name, double left, double top, double width, double height) {
+    auto* label = Designed(new ValueLabel(parent), name, true, left, top, width, height);
+    label->setTextFormat(Qt::PlainText);  // the board's strings
+    return label;
+}
+
 QGroupBox* MakeFrame(QWidget* parent, const char* name, const char* caption, double left, double top, double width,
                      double height) {
     return Designed(new QGroupBox(QString::fromLatin1(caption), parent), name, true, left, top, width, height);
@@ -90,6 +99,7 @@ frmMain::frmMain(device::HidPlatform& platform, device::BoardLocks* locks, QWidg
       platform_(platform),
       controller_(platform, link_, *this, locks) {
     if (QApplication::font() != DesignDefaultFont()) QApplication::setFont(DesignDefaultFont());
+    InstallAccessibleRoles();
     BuildWindow();
     SetFocusChain();
     NameControls();
@@ -115,11 +125,11 @@ void frmMain::BuildWindow() {
     SerNo = MakeList(Frame1, "SerNo", 1680, 300, 1560, 360);
     SerNo->setEnabled(false);
     Label4 = MakeLabel(Frame1, "Label4", "Manufacturer", true, 240, 720, 1215, 285);
-    lblManuf = MakeLabel(Frame1, "lblManuf", "", true, 1680, 720, 3300, 330);
+    lblManuf = MakeValueLabel(Frame1, "lblManuf", 1680, 720, 3300, 330);
     Label5 = MakeLabel(Frame1, "Label5", "Product", true, 240, 1080, 1215, 285);
-    lblProduct = MakeLabel(Frame1, "lblProduct", "", true, 1680, 1080, 3300, 330);
+    lblProduct = MakeValueLabel(Frame1, "lblProduct", 1680, 1080, 3300, 330);
     Label2 = MakeLabel(Frame1, "Label2", "Version", true, 240, 1440, 1455, 285);
-    lblVersion = MakeLabel(Frame1, "lblVersion", "", true, 1680, 1440, 3300, 330);
+    lblVersion = MakeValueLabel(Frame1, "lblVersion", 1680, 1440, 3300, 330);
     Timer_ = new QTimer(Frame1);
     Timer_->setObjectName(QStringLiteral("Timer"));
     Timer_->setInterval(app::PollInterval);
@@ -258,6 +268,17 @@ void frmMain::SetFocusChain() {
     for (QWidget* hidden : std::initializer_list<QWidget*>{Selftest, Text1, Text2}) {
         hidden->setFocusPolicy(Qt::NoFocus);
     }
+    // Row by row, as the eye reads the panel: an encoder's list, then the invert
+    // boxes of its two inputs, so each input is met beside its encoder. The order of
+    // creation would give the 16 lists first and the boxes far from them.
+    std::vector<QWidget*> chain{SerNo};
+    for (std::size_t i = 0; i < Enc.size(); ++i) {
+        chain.push_back(Enc[i]);
+        chain.push_back(Check1[2 * i]);
+        chain.push_back(Check1[2 * i + 1]);
+    }
+    chain.insert(chain.end(), {Delay, RotaryPulse, RotStart});
+    for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 }
 
 void frmMain::NameControls() {
