@@ -103,6 +103,8 @@ frmMain::frmMain(device::HidPlatform& platform, device::BoardLocks* locks, QWidg
     BuildWindow();
     SetFocusChain();
     NameControls();
+    FollowEncoderPanel();
+    Frame3->installEventFilter(this);
     BindHandlers();
 }
 
@@ -279,6 +281,18 @@ void frmMain::SetFocusChain() {
     }
     chain.insert(chain.end(), {Delay, RotaryPulse, RotStart});
     for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+}
+
+void frmMain::FollowEncoderPanel() {
+    // Boxes 1 to 31 lie on the window, not in the encoder frame, and so would stay
+    // usable with the frame greyed (no board): a box ticked then would show a state
+    // that nothing holds. They take the frame's enabled state, as box 0 inside it does.
+    for (std::size_t e = 1; e < Check1.size(); ++e) Check1[e]->setEnabled(Frame3->isEnabled());
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Frame3 && event->type() == QEvent::EnabledChange) FollowEncoderPanel();
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmMain::NameControls() {

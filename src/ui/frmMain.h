@@ -61,6 +61,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildWindow();
@@ -68,6 +69,8 @@ private:
     // What the layout does not show: the Tab chain and the names a screen reader says.
     void SetFocusChain();
     void NameControls();
+    // With no board, the invert boxes are as grey as the encoder panel.
+    void FollowEncoderPanel();
 
     device::HidPlatform& platform_;
     app::DeviceLink link_;

@@ -245,5 +245,35 @@ TEST_F(WindowAccess, WindowLineAndValuesAreWhatTheyShow) {
     EXPECT_EQ(Caption(rig.Label(QStringLiteral("lblManuf"))).toStdString(), "Manufacturer");
 }
 
+// The invert boxes on the window are as grey as the encoder panel, board or not; with
+// no board the board's values are read as empty, not as their captions.
+TEST(WindowWithoutBoard, InvertBoxesFollowThePanel) {
+    Rig rig;
+    rig.Start();
+    for (const char* value : {"lblManuf", "lblProduct", "lblVersion"}) {
+        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(rig.Label(QString::fromLatin1(value)));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(QAccessible::Name).toStdString(), "") << value;
+    }
+    const auto boxes = [&rig](bool enabled) {
+        for (int e = 0; e < 32; ++e) {
+            EXPECT_EQ(rig.Box(QStringLiteral("Check1_%1").arg(e))->isEnabled(), enabled) << e;
+        }
+    };
+    boxes(false);
+    rig.UserClicks(QStringLiteral("Check1_5"));
+    EXPECT_FALSE(rig.Box(QStringLiteral("Check1_5"))->isChecked());
+
+    const DeviceId board = rig.AddBoard(u"B1");
+    rig.Tick();
+    ASSERT_TRUE(rig.window->Link().SettingsLoaded);
+    boxes(true);
+
+    rig.platform.Unplug(board);
+    rig.Tick();
+    ASSERT_FALSE(rig.window->Link().Connected);
+    boxes(false);
+}
+
 }  // namespace
 }  // namespace zaprix::test

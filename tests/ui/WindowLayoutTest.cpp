@@ -150,9 +150,9 @@ TEST_F(WindowLayout, InvertBoxesInPairsAndInFrontOfTheFrame) {
     for (int e = 1; e < 32; ++e) {
         EXPECT_GT(children.indexOf(rig.Box(QStringLiteral("Check1_%1").arg(e))), frame3) << e;
     }
-    // With the frame disabled, only element 0 is out of reach.
-    EXPECT_FALSE(rig.Box(QStringLiteral("Check1_0"))->isEnabled());
-    EXPECT_TRUE(rig.Box(QStringLiteral("Check1_1"))->isEnabled());
+    // With the frame disabled, the boxes in front of it are out of reach as element 0
+    // inside it is (they follow the frame: see WindowAccess).
+    for (const int e : {0, 1, 31}) EXPECT_FALSE(rig.Box(QStringLiteral("Check1_%1").arg(e))->isEnabled()) << e;
     EXPECT_TRUE(rig.Box(QStringLiteral("RotaryPulse"))->isEnabled());
 }
 
