@@ -105,6 +105,7 @@ frmMain::frmMain(device::HidPlatform& platform, device::BoardLocks* locks, QWidg
     NameControls();
     FollowEncoderPanel();
     Frame3->installEventFilter(this);
+    ShowSerialHint();
     BindHandlers();
 }
 
@@ -295,6 +296,13 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void frmMain::ShowSerialHint() {
+    // With no board the window is grey; the empty list says why, and where to ask.
+    const bool empty = SerNo->count() == 0;
+    SerNo->setPlaceholderText(empty ? QStringLiteral("no board") : QString());
+    SerNo->setToolTip(empty ? QStringLiteral("No board found. Run \"zaprix doctor\" to find out why.") : QString());
+}
+
 void frmMain::NameControls() {
     SerNo->setAccessibleName(QStringLiteral("Serial number"));
     Label3->setBuddy(SerNo);
@@ -381,13 +389,17 @@ void frmMain::UncheckInvertBoxes() {
     }
 }
 
-void frmMain::ClearSerialList() { SerNo->ClearEntries(); }
+void frmMain::ClearSerialList() {
+    SerNo->ClearEntries();
+    ShowSerialHint();
+}
 
 void frmMain::SetSerialListEnabled(bool enabled) { SerNo->setEnabled(enabled); }
 
 void frmMain::AddSerial(int position, const std::string& serial) {
     const QString text = QString::fromStdString(protocol::CodePageToUtf8(serial));
     SerNo->AddEntry(position, text, QByteArray::fromStdString(serial));
+    if (SerNo->count() == 1) ShowSerialHint();
 }
 
 void frmMain::SelectSerial(int position) { SerNo->SetListIndex(position); }

@@ -69,8 +69,10 @@ private:
     // What the layout does not show: the Tab chain and the names a screen reader says.
     void SetFocusChain();
     void NameControls();
-    // With no board, the invert boxes are as grey as the encoder panel.
+    // What a newcomer sees with no board: invert boxes as grey as the encoder panel,
+    // and a serial list that says no board is there.
     void FollowEncoderPanel();
+    void ShowSerialHint();
 
     device::HidPlatform& platform_;
     app::DeviceLink link_;

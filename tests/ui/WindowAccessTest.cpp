@@ -246,8 +246,9 @@ TEST_F(WindowAccess, WindowLineAndValuesAreWhatTheyShow) {
 }
 
 // The invert boxes on the window are as grey as the encoder panel, board or not; with
-// no board the board's values are read as empty, not as their captions.
-TEST(WindowWithoutBoard, InvertBoxesFollowThePanel) {
+// no board the serial list says so and where to ask why, and the board's values are
+// read as empty, not as their captions.
+TEST(WindowWithoutBoard, InvertBoxesFollowThePanelAndTheSerialListSaysNoBoard) {
     Rig rig;
     rig.Start();
     for (const char* value : {"lblManuf", "lblProduct", "lblVersion"}) {
@@ -263,16 +264,22 @@ TEST(WindowWithoutBoard, InvertBoxesFollowThePanel) {
     boxes(false);
     rig.UserClicks(QStringLiteral("Check1_5"));
     EXPECT_FALSE(rig.Box(QStringLiteral("Check1_5"))->isChecked());
+    ui::DropDownList* serNo = rig.List(QStringLiteral("SerNo"));
+    EXPECT_EQ(serNo->placeholderText().toStdString(), "no board");
+    EXPECT_TRUE(serNo->toolTip().contains(QStringLiteral("zaprix doctor")));
 
     const DeviceId board = rig.AddBoard(u"B1");
     rig.Tick();
     ASSERT_TRUE(rig.window->Link().SettingsLoaded);
     boxes(true);
+    EXPECT_TRUE(serNo->placeholderText().isEmpty());
+    EXPECT_TRUE(serNo->toolTip().isEmpty());
 
     rig.platform.Unplug(board);
     rig.Tick();
     ASSERT_FALSE(rig.window->Link().Connected);
     boxes(false);
+    EXPECT_EQ(serNo->placeholderText().toStdString(), "no board");
 }
 
 }  // namespace
