@@ -16,6 +16,10 @@ declare -A groups=(
   [package]="dpkg-dev file lintian desktop-file-utils appstream man-db"
   # An X server of its own and Qt's X11 platform, for the README's pictures.
   [screenshots]="xvfb xauth qt6-qpa-plugins"
+  # A screen reader's view of the window: the accessibility bus and registry, and a
+  # client that reads the window as a screen reader does, on an X server of its own
+  # with no window manager (xdotool gives a window the keyboard, as one would).
+  [a11y]="at-spi2-core dbus gir1.2-atspi-2.0 python3-gi xvfb xauth xdotool qt6-qpa-plugins"
   [vm]="qemu-system-x86 busybox-static cpio udev acl"
   # dpkg-dev unpacks the toolkit's Debian source for its Windows build; ImageMagick
   # makes the program's icon and the window's screenshot; Xvfb and xwininfo show and

@@ -10,6 +10,7 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAPRIX_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
+"$root/scripts/test-a11y.sh" "$root/build"
 "$root/scripts/test-package.sh"
 "$root/scripts/test-linux-vm.sh" "$root/build"
 "$root/scripts/test-windows.sh"
