@@ -7,11 +7,15 @@
 #include "demo/DemoMachine.h"
 #include "demo/SimulatorWindow.h"
 #include "device/sim/SimulatedPlatform.h"
+#include "ui/CommandLine.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    zaprix::ui::ReadCommandLine(argc, argv,
+                                QStringLiteral("The ZAPRIX configuration window on two simulated boards, with a "
+                                             "window that plays the boards' side."));
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.zaprix.Demo"));  // its entry, under Wayland
 
