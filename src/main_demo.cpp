@@ -11,6 +11,7 @@
 #include "ui/frmMain.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char** argv) {
     zaprix::ui::ReadCommandLine(argc, argv,
@@ -27,7 +28,13 @@ int main(int argc, char** argv) {
     window.Form_Load();
 
     zaprix::demo::SimulatorWindow simulator(platform, boards);
-    simulator.move(window.frameGeometry().topRight() + QPoint(16, 0));
+    // Beside the main window where the screen has room, on the board the window opened.
+    simulator.ShowBoard(QString::fromStdString(window.SelectedSerial()).toStdU16String());
+    simulator.adjustSize();
+    if (const QScreen* screen = window.screen()) {
+        simulator.move(zaprix::demo::PlaceBeside(window.frameGeometry(), simulator.frameGeometry().size(),
+                                                 screen->availableGeometry()));
+    }
     simulator.show();
     return QApplication::exec();
 }

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zaprix::demo {
 
 using device::sim::DeviceId;
@@ -19,6 +21,19 @@ using device::sim::Op;
 bool PatternPressed(int button, int step) {
     const int distance = (button - 1 - step % 128 + 128) % 128;
     return distance < 6 || (button % 8 == 0 && (step / 16) % 2 == 0);
+}
+
+QPoint PlaceBeside(const QRect& mainFrame, const QSize& size, const QRect& available) {
+    constexpr int Gap = 16;
+    int x = mainFrame.right() + 1 + Gap;
+    if (x + size.width() > available.right() + 1) {
+        const int left = mainFrame.left() - Gap - size.width();
+        x = left >= available.left() ? left : available.right() + 1 - size.width();
+    }
+    int y = mainFrame.top();
+    if (y + size.height() > available.bottom() + 1) y = available.bottom() + 1 - size.height();
+    // Larger than the area: its top-left corner, where the title bar can be reached.
+    return {std::max(x, available.left()), std::max(y, available.top())};
 }
 
 SimulatorWindow::SimulatorWindow(device::sim::SimulatedPlatform& platform, std::vector<DeviceId> boards,
@@ -36,6 +51,7 @@ SimulatorWindow::SimulatorWindow(device::sim::SimulatedPlatform& platform, std::
     layout->addWidget(pattern_);
 
     auto* tabs = new QTabWidget;
+    tabs_ = tabs;
     tabs->setObjectName(QStringLiteral("Boards"));
     for (const DeviceId id : boards) {
         BoardState state;
@@ -188,6 +204,12 @@ void SimulatorWindow::PressButtons(const BoardState& board) {
     for (int button = 1; button <= 128; ++button) {
         const bool held = board.held[static_cast<std::size_t>(button - 1)];
         sim.SetPressed(button, held || (pattern && PatternPressed(button, step_)));
+    }
+}
+
+void SimulatorWindow::ShowBoard(const std::u16string& serial) {
+    for (std::size_t i = 0; i < boards_.size(); ++i) {
+        if (platform_.Interface(boards_[i].id).serialNumber == serial) tabs_->setCurrentIndex(static_cast<int>(i));
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRect>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,6 +21,11 @@
 #include <vector>
 
 namespace zaprix::demo {
+
+// Where the simulator window of `size` (its frame) opens: beside the main window's
+// frame, right of it where the available area has room, else left of it, else over
+// it at the area's edge; always wholly inside the area where it fits at all.
+[[nodiscard]] QPoint PlaceBeside(const QRect& mainFrame, const QSize& size, const QRect& available);
 
 // The moving pattern: a wave running along the 128 buttons, and every eighth button
 // held while the wave passes. True when `button` (1..128) is down at `step`.
@@ -36,6 +43,8 @@ public:
 
     // One step of the moving pattern (the pattern's timer calls it).
     void AdvancePattern();
+    // Brings the tab of the board with that serial number to the front.
+    void ShowBoard(const std::u16string& serial);
     [[nodiscard]] bool Restarting(std::size_t board) const { return boards_.at(board).restarting; }
 
 private:
@@ -58,6 +67,7 @@ private:
     device::sim::SimulatedPlatform& platform_;
     std::vector<BoardState> boards_;
     QCheckBox* pattern_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
     QTimer patternTimer_;
     int step_ = 0;
 };

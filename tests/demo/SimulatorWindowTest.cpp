@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -229,6 +230,46 @@ TEST_F(SimulatorWindowTest, ThePatternMovesOnEveryBoard) {
     EXPECT_EQ(PressedOn(secondId), before);
     simulator->AdvancePattern();
     EXPECT_NE(PressedOn(firstId), before);
+}
+
+// The simulator opens on the tab of the board the main window reads.
+TEST_F(SimulatorWindowTest, OpensOnTheTabOfTheBoardTheWindowReads) {
+    StartMainWindow();
+    auto* tabs = simulator->findChild<QTabWidget*>(QStringLiteral("Boards"));
+    ASSERT_NE(tabs, nullptr);
+    simulator->ShowBoard(u"ZX-2");
+    EXPECT_EQ(tabs->currentWidget(), Page("ZX-2"));
+    simulator->ShowBoard(QString::fromStdString(window->SelectedSerial()).toStdU16String());
+    EXPECT_EQ(tabs->currentWidget(), Page("ZX-1"));
+    simulator->ShowBoard(u"ZX-9");  // no such board: the tab stays
+    EXPECT_EQ(tabs->currentWidget(), Page("ZX-1"));
+}
+
+// Beside the main window where the screen has room, and inside the screen always.
+TEST(SimulatorPlace, BesideTheMainWindowAndInsideTheScreen) {
+    struct Case {
+        const char* name;
+        QRect main;
+        QSize size;
+        QRect available;
+        QPoint want;
+    };
+    const Case cases[] = {
+        {"room on the right", {100, 50, 670, 600}, {507, 700}, {0, 0, 1600, 1200}, {786, 50}},
+        {"no room right, room left", {600, 80, 670, 600}, {507, 700}, {0, 0, 1280, 1024}, {77, 80}},
+        {"room on neither side: at the right edge", {300, 80, 670, 600}, {507, 700}, {0, 0, 1280, 1024}, {773, 80}},
+        {"too low: raised into the area", {100, 500, 670, 600}, {507, 700}, {0, 0, 1600, 1024}, {786, 324}},
+        {"an area that does not start at 0 (a panel)", {40, 40, 670, 600}, {507, 700}, {0, 30, 1200, 700}, {693, 30}},
+        {"larger than the area: its top-left corner", {0, 0, 670, 600}, {2000, 2000}, {0, 24, 1280, 1000}, {0, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint at = PlaceBeside(c.main, c.size, c.available);
+        EXPECT_EQ(at, c.want);
+        if (c.size.width() <= c.available.width() && c.size.height() <= c.available.height()) {
+            EXPECT_TRUE(c.available.contains(QRect(at, c.size)));
+        }
+    }
 }
 
 }  // namespace
