@@ -2,6 +2,8 @@
 #include "device/Enumeration.h"
 #include "device/sim/SimulatedPlatform.h"
 
+#include "BoardStrings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,36 +105,34 @@ TEST(Enumeration, ShorterTagNeverBorrowsTheRestFromAnEarlierInterface) {
     EXPECT_EQ(ListBoards(platform, link), std::vector<std::string>{"TAGGED"});
 }
 
-TEST(Enumeration, SerialTextCases) {
-    struct SerialCase {
-        const char* name;
-        std::u16string serial;
-        std::string text;
-    };
-    const std::u16string sixty(60, u'7');
-    const std::vector<SerialCase> cases = {
-        {"plain", u"A1B2", "A1B2"},
-        {"empty", u"", ""},
-        {"fifty characters of sixty", sixty, std::string(50, '7')},
-        {"zero low byte ends it", u"AB\u0100CD", "AB"},
-        {"above 255 gives its low byte", u"A\u0141B", "AAB"},
-        {"latin-1 byte kept", u"\u00E9t\u00E9", "\xE9t\xE9"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SimulatedPlatform platform;
-        platform.Plug(MakeBoard(c.serial));
-        HidLink link;
-        EXPECT_EQ(ListBoards(platform, link), std::vector<std::string>{c.text});
+// Each serial listed whole as its text, and that text picks its board among the others.
+TEST(Enumeration, SerialsListedWholeAndPickedByTheirText) {
+    SimulatedPlatform platform;
+    std::vector<std::string> texts;
+    std::vector<DeviceId> ids;
+    for (const auto& s : test::BoardStrings()) {
+        ids.push_back(platform.Plug(MakeBoard(s.units)));
+        texts.push_back(s.text);
     }
+    HidLink link;
+    EXPECT_EQ(ListBoards(platform, link), texts);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(test::BoardStrings()[i].name);
+        HidLink picked;
+        ASSERT_TRUE(ConnectBoard(platform, picked, texts[i]));
+        EXPECT_EQ(platform.DeviceOf(picked.FeatureHandle), ids[i]);
+        for (const Handle h : {picked.FeatureHandle, picked.ReadHandle, picked.ReadEvent}) (void)platform.CloseHandle(h);
+    }
+    ExpectCleanBooks(platform, 0);
 }
 
+// 127 code units fill the query's bytes with no room for the terminator.
 TEST(Enumeration, SerialWithoutTerminatorNeverBorrowsAnEarlierSerial) {
     SimulatedPlatform platform;
-    platform.Plug(MakeBoard(std::u16string(50, u'X')));
+    platform.Plug(MakeBoard(std::u16string(127, u'X')));
     platform.Plug(MakeBoard(u"AB"));
     HidLink link;
-    EXPECT_EQ(ListBoards(platform, link), (std::vector<std::string>{std::string(50, 'X'), "AB"}));
+    EXPECT_EQ(ListBoards(platform, link), (std::vector<std::string>{std::string(127, 'X'), "AB"}));
 }
 
 TEST(Enumeration, ListsInEnumerationOrderAmongOtherDevicesAndClosesEverything) {

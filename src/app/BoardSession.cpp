@@ -67,8 +67,7 @@ void BoardSession::LoadUnderLock(device::BoardLocks::Held* held) {
         return true;
     };
 
-    // Each query is told the buffer holds 100 bytes, so the text ends by byte 100.
-    // The buffer is cleared between the two, so a product string that comes without
+    // The buffer is cleared between the two queries, so a product string that comes without
     // its terminator is never completed from the manufacturer's.
     std::array<std::uint8_t, device::StringBufferSize> strings{};
     if (platform_.HidD_GetManufacturerString(link_.ReadHandle, strings.data(), device::StringQueryLength) != 0) {

@@ -19,7 +19,7 @@
 namespace zaprix::app {
 
 struct BoardIdentity {
-    // Code-page bytes; absent when the board did not answer the query.
+    // UTF-8, whole; absent when the board did not answer the query.
     std::optional<std::string> manufacturer;
     std::optional<std::string> product;
     std::uint16_t versionNumber = 0;

@@ -27,7 +27,7 @@ public:
     virtual void SetSerialListEnabled(bool enabled) = 0;
     virtual void AddSerial(int position, const std::string& serial) = 0;
     virtual void SelectSerial(int position) = 0;
-    // The selected entry's serial text (code-page bytes); empty with no selection.
+    // The selected entry's serial text (UTF-8, as the enumeration read it); empty with no selection.
     [[nodiscard]] virtual std::string SelectedSerial() const = 0;
 
     // The poll timer.

@@ -3,7 +3,6 @@
 #include "app/LinkController.h"
 #include "device/BoardMatch.h"
 #include "device/Enumeration.h"
-#include "protocol/DeviceText.h"
 
 #include <utility>
 
@@ -22,7 +21,7 @@ std::optional<std::string> ChooseSerial(const std::vector<device::InterfaceFindi
     return std::nullopt;
 }
 
-std::string Shown(const std::string& codePageText) { return protocol::CodePageToUtf8(codePageText); }
+std::string Shown(const std::string& boardText) { return boardText; }
 
 OpenBoard::OpenBoard(device::HidPlatform& platform, const std::string& serial, device::BoardLocks* locks)
     : OpenBoard(platform, device::BoardChoice{serial, std::nullopt}, locks) {}

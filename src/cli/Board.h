@@ -44,6 +44,6 @@ private:
 };
 
 // Serial and firmware as shown to the user.
-[[nodiscard]] std::string Shown(const std::string& codePageText);
+[[nodiscard]] std::string Shown(const std::string& boardText);
 
 }  // namespace zaprix::cli

@@ -13,9 +13,11 @@ inline constexpr char ModelTag[] = "ZAPRIX";
 // Older boards carry no model tag; their product IDs lie in these ranges.
 inline constexpr std::uint16_t ProductRangeAFirst = 4416, ProductRangeALast = 4426;
 inline constexpr std::uint16_t ProductRangeBFirst = 4432, ProductRangeBLast = 4442;
-// Every string query is given this many bytes of a larger zero-filled buffer.
-inline constexpr std::uint32_t StringQueryLength = 100;
-inline constexpr std::size_t StringBufferSize = 201;
+// A USB string descriptor carries at most 126 UTF-16 code units (its length is one
+// byte, two of them its header): every string query is given room for all of them and
+// the terminator, so no board's string is ever cut.
+inline constexpr std::uint32_t StringQueryLength = 2 * (126 + 1);
+inline constexpr std::size_t StringBufferSize = StringQueryLength;
 
 // The tag compares the low bytes of the first six code units only: a longer string
 // that begins with the tag matches, and the high bytes are not looked at.

@@ -34,7 +34,7 @@ struct InterfaceFinding {
     std::optional<bool> tagged;
     std::string tagError;
     bool board = false;                 // the board test passed
-    std::optional<std::string> serial;  // code-page bytes, at most 50; nothing when the query failed
+    std::optional<std::string> serial;  // UTF-8, whole; nothing when the query failed
 };
 
 // What to do with a board whose serial text was read.

@@ -1,7 +1,8 @@
 #pragma once
-// Text from the board's HID strings: the low byte of each UTF-16LE code unit, up to
-// the first zero low byte. The caller's buffer decides the longest text: a string
-// query is given 100 bytes of a larger zero-filled buffer, so at most 50 characters.
+// Text from the board's HID strings. Every platform hands a string over as UTF-16LE
+// code units in the caller's buffer, NUL-terminated when the terminator fits; a USB
+// string descriptor holds at most 126 code units, so a query given StringQueryLength
+// bytes always gets the whole string and its terminator.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,15 +11,9 @@
 
 namespace zaprix::protocol {
 
-// The bytes of the text, one byte per character in the single-byte code page.
+// The code units up to the first zero unit, or to the buffer's end, as UTF-8; an odd
+// last byte is no code unit and is ignored. A board may send anything: a surrogate
+// without its partner becomes U+FFFD, so the text is always valid UTF-8.
 [[nodiscard]] std::string DeviceText(std::span<const std::uint8_t> stringBuffer);
-
-// The character a code-page byte stands for. Windows-1252, the code page of the
-// board's users' desktops; its five unassigned bytes map to the C1 controls of the
-// same number, as Windows itself maps them, so every byte has its own character.
-[[nodiscard]] char32_t CodePageCharacter(std::uint8_t byte);
-
-// DeviceText bytes as UTF-8, for display.
-[[nodiscard]] std::string CodePageToUtf8(const std::string& text);
 
 }  // namespace zaprix::protocol

@@ -1,6 +1,5 @@
 #include "ui/SettingsPanel.h"
 
-#include "protocol/DeviceText.h"
 #include "protocol/SelfTest.h"
 #include "protocol/SettingValues.h"
 #include "protocol/Version.h"
@@ -14,9 +13,7 @@ namespace zaprix::ui {
 
 namespace {
 
-QString BoardText(const std::string& codePageText) {
-    return QString::fromStdString(protocol::CodePageToUtf8(codePageText));
-}
+QString BoardText(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "ui/frmMain.h"
 
 #include "monitor/Twips.h"
-#include "protocol/DeviceText.h"
 #include "ui/Accessible.h"
 
 #include <QApplication>
@@ -397,8 +396,7 @@ void frmMain::ClearSerialList() {
 void frmMain::SetSerialListEnabled(bool enabled) { SerNo->setEnabled(enabled); }
 
 void frmMain::AddSerial(int position, const std::string& serial) {
-    const QString text = QString::fromStdString(protocol::CodePageToUtf8(serial));
-    SerNo->AddEntry(position, text, QByteArray::fromStdString(serial));
+    SerNo->AddEntry(position, QString::fromStdString(serial), QByteArray::fromStdString(serial));
     if (SerNo->count() == 1) ShowSerialHint();
 }
 

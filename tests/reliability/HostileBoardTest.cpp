@@ -122,30 +122,44 @@ struct Strings {
 std::u16string Units(std::size_t count, char16_t unit) { return std::u16string(count, unit); }
 
 const Strings StringCases[] = {
-    // 50 code units fill the 100 bytes the query is given: no room for a terminator.
+    // 127 code units fill the 254 bytes the query is given: no room for a terminator.
     {"NoTerminator",
      [](SimInterface& s) {
-         s.serialNumber = Units(50, u'A');
-         s.manufacturer = Units(50, u'M');
-         s.product = Units(50, u'P');
-         s.indexedString42 = u"ZAPRIX" + Units(44, u'X');
+         s.serialNumber = Units(127, u'A');
+         s.manufacturer = Units(127, u'M');
+         s.product = Units(127, u'P');
+         s.indexedString42 = u"ZAPRIX" + Units(121, u'X');
      },
-     std::string(50, 'A'), std::string(50, 'M')},
-    // Both bytes of every unit non-zero, and far more of them than fit.
-    {"HundredNonZeroBytes",
+     std::string(127, 'A'), std::string(127, 'M')},
+    // Far more code units than a descriptor holds, none of them zero: what fits of them.
+    {"LongerThanAnyDescriptor",
      [](SimInterface& s) {
-         s.serialNumber = Units(50, u'\u4142');
+         s.serialNumber = Units(400, u'\u4142');
          s.manufacturer = Units(400, u'\uFFFF');
          s.product = Units(400, u'\u0101');
          s.indexedString42 = u"ZAPRIX" + Units(400, u'\uFFFF');
      },
-     std::string(50, 'B'), [] {
+     [] {
          std::string text;
-         for (int i = 0; i < 50; ++i) text += "\xC3\xBF";  // U+00FF
+         for (int i = 0; i < 127; ++i) text += "\u4142";
+         return text;
+     }(),
+     [] {
+         std::string text;
+         for (int i = 0; i < 127; ++i) text += "\uFFFF";
          return text;
      }()},
-    // A zero low byte ends the text, whatever its high byte.
-    {"ZeroLowByte", [](SimInterface& s) { s.serialNumber = u"AB\u0100CD"; s.manufacturer = u"\u0100"; }, "AB", ""},
+    // Surrogates out of their pairs, in every place: each shows as U+FFFD.
+    {"BrokenSurrogates",
+     [](SimInterface& s) {
+         s.serialNumber = u"\xDC00" u"A\xD800";
+         s.manufacturer = Units(127, u'\xD800');
+     },
+     "\uFFFD" "A" "\uFFFD", [] {
+         std::string text;
+         for (int i = 0; i < 127; ++i) text += "\uFFFD";
+         return text;
+     }()},
     {"RichText", [](SimInterface& s) { s.manufacturer = u"<b>bold</b>"; }, "S", "<b>bold</b>"},
     {"Empty",
      [](SimInterface& s) {

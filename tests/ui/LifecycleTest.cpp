@@ -1,5 +1,6 @@
 // Start-up, the device switch and shutdown, through the window on the simulated platform.
 
+#include "BoardStrings.h"
 #include "Rig.h"
 
 #include <QTimer>
@@ -64,10 +65,37 @@ TEST(Lifecycle, SerialTextsAsListed) {
     rig.AddBoard(u"\u00C4-1");
     rig.AddBoard(u"");
     rig.Start();
-    EXPECT_EQ(rig.SerialEntries(), (std::vector<std::string>{"", std::string(50, '9'), "\xC3\x84-1", ""}));
+    EXPECT_EQ(rig.SerialEntries(), (std::vector<std::string>{"", std::string(60, '9'), "\xC3\x84-1", ""}));
     // The empty serial of the last board listed is selected, and it opens.
     EXPECT_TRUE(rig.window->Link().Connected);
     EXPECT_EQ(rig.platform.DeviceOf(rig.window->Link().FeatureHandle), 0);
+}
+
+// Every kind of board string, as serial and as manufacturer and product: listed
+// whole, each entry opens its own board, and the labels show the board's text.
+TEST(Lifecycle, BoardStringsListedWholeAndPicked) {
+    Rig rig;
+    std::vector<std::string> texts;
+    std::vector<DeviceId> ids;
+    for (const auto& s : BoardStrings()) {
+        auto board = device::sim::MakeBoard(s.units);
+        board.manufacturer = s.units;
+        board.product = s.units;
+        ids.push_back(rig.AddBoard(board));
+        texts.push_back(s.text);
+    }
+    rig.Start();
+    EXPECT_EQ(rig.SerialEntries(), texts);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(BoardStrings()[i].name);
+        rig.UserPicks(QStringLiteral("SerNo"), static_cast<int>(i));
+        ASSERT_TRUE(rig.window->Link().Connected);
+        EXPECT_EQ(rig.platform.DeviceOf(rig.window->Link().FeatureHandle), ids[i]);
+        EXPECT_EQ(rig.List(QStringLiteral("SerNo"))->currentText().toStdString(), texts[i]);
+        EXPECT_EQ(rig.Label(QStringLiteral("lblManuf"))->text().toStdString(), " " + texts[i]);
+        EXPECT_EQ(rig.Label(QStringLiteral("lblProduct"))->text().toStdString(), " " + texts[i]);
+    }
+    rig.ExpectCleanBooks();
 }
 
 TEST(Lifecycle, PickingAnotherBoardSwitchesTheLink) {

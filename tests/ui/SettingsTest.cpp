@@ -297,8 +297,8 @@ TEST_F(Settings, DeviceStringsAsTheBoardGivesThem) {
     };
     const Case cases[] = {
         {"three letters", u"ABC", u"Pad", " ABC", " Pad", true},
-        {"sixty characters", std::u16string(60, u'M'), u"P", nullptr, " P", true},
-        {"zero low byte ends it", u"AB\u0200CD", u"P", " AB", " P", true},
+        {"sixty characters, whole", std::u16string(60, u'M'), u"P", nullptr, " P", true},
+        {"beyond Latin-1", u"AB\u0200CD", u"\u20AC", " AB\u0200CD", " \u20AC", true},
         {"rich text stays text", u"<b>bold</b>", u"<i>x</i>", " <b>bold</b>", " <i>x</i>", true},
         {"manufacturer fails, product does not", std::nullopt, u"Only product", "", " Only product", false},
         {"product shorter than manufacturer", u"LONG MAKER", u"ab", " LONG MAKER", " ab", true},
@@ -315,7 +315,7 @@ TEST_F(Settings, DeviceStringsAsTheBoardGivesThem) {
         if (c.manufacturerShown != nullptr) {
             EXPECT_EQ(manufacturer->text().toStdString(), c.manufacturerShown);
         } else {
-            EXPECT_EQ(manufacturer->text().toStdString(), " " + std::string(50, 'M'));
+            EXPECT_EQ(manufacturer->text().toStdString(), " " + std::string(60, 'M'));
         }
         EXPECT_EQ(one.Label(QStringLiteral("lblProduct"))->text().toStdString(), c.productShown);
         EXPECT_EQ(one.Label(QStringLiteral("lblVersion"))->text().isEmpty(), !c.versionShown);

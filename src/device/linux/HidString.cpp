@@ -1,5 +1,6 @@
 #include "device/linux/HidString.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace zaprix::device::linux_hid {
@@ -65,6 +66,22 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
         i += taken;
     }
     return out;
+}
+
+std::string KernelUniq(std::string_view whole) {
+    std::string uniq;
+    std::size_t room = KernelUniqBytes;
+    for (std::size_t i = 0; i < whole.size() && room > 0;) {
+        const auto lead = static_cast<unsigned char>(whole[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::size_t taken = std::min(length, whole.size() - i);
+        if (taken <= room) {
+            uniq.append(whole.substr(i, taken));
+            room -= taken;
+        }
+        i += taken;
+    }
+    return uniq;
 }
 
 Result CopyHidString(std::u16string_view text, void* buffer, std::uint32_t bufferLength) {

@@ -4,6 +4,7 @@
 
 #include "device/HidPlatform.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,13 @@ namespace zaprix::device::linux_hid {
 // sysfs keeps the USB strings as UTF-8 (the kernel converted them from UTF-16). A
 // malformed sequence becomes U+FFFD rather than ending the string.
 [[nodiscard]] std::u16string Utf8ToUtf16(std::string_view utf8);
+
+// The kernel keeps a HID device's serial (its uniq, HID_UNIQ) in a field of 64 bytes:
+// converting the UTF-16 descriptor, it writes at most 63 bytes of UTF-8 and leaves out
+// a character that does not fit in what is left (a shorter one after it may still
+// fit). This is what that field holds for a serial whose whole UTF-8 is `whole`.
+inline constexpr std::size_t KernelUniqBytes = 63;
+[[nodiscard]] std::string KernelUniq(std::string_view whole);
 
 // Copies whole code units while they fit in bufferLength bytes, then the terminator if
 // it fits. Bytes past what is written are left as the caller had them. Non-zero.

@@ -342,13 +342,25 @@ Result HidrawPlatform::HidD_GetSerialNumberString(Handle device, void* buffer, s
         const std::string serial(uniq.data());
         // The kernel's value for a device without a serial.
         if (serial.empty()) return Fail(ErrorCode::NotFound);
-        return CopyHidString(Utf8ToUtf16(serial), buffer, bufferLength);
+        return CopyHidString(Utf8ToUtf16(WholeSerial(*file, serial)), buffer, bufferLength);
     }
     if (errno != ENOTTY && errno != EINVAL) return FailErrno(errno);
     if (!file->hidDevice) return Fail(ErrorCode::NotFound);
     const auto serial = sysfs_.Serial(*file->hidDevice);
     if (!serial) return Fail(ErrorCode::NotFound);
-    return CopyHidString(Utf8ToUtf16(*serial), buffer, bufferLength);
+    return CopyHidString(Utf8ToUtf16(WholeSerial(*file, *serial)), buffer, bufferLength);
+}
+
+// A uniq that fills the kernel's field may be a longer serial cut short. The USB
+// device above the node keeps its strings whole (the kernel caches them with room for
+// all 126 code units); its serial is taken only when cutting it the kernel's way
+// gives exactly the node's, so it is this board's serial and never another device's.
+std::string HidrawPlatform::WholeSerial(const OpenFile& file, const std::string& uniq) const {
+    if (uniq.size() + 3 < KernelUniqBytes || !file.hidDevice) return uniq;
+    const auto usb = sysfs_.UsbDevice(*file.hidDevice);
+    if (!usb) return uniq;
+    const auto whole = HidrawSysfs::ReadAttribute(*usb / "serial");
+    return whole && KernelUniq(*whole) == uniq ? *whole : uniq;
 }
 
 Result HidrawPlatform::UsbAttributeString(Handle handle, const char* attribute, void* buffer,

@@ -125,6 +125,7 @@ private:
     [[nodiscard]] std::shared_ptr<const Listing> CurrentListing();
     void Listen();
     Result UsbAttributeString(Handle handle, const char* attribute, void* buffer, std::uint32_t bufferLength);
+    [[nodiscard]] std::string WholeSerial(const OpenFile& file, const std::string& uniq) const;
     Handle NewObjectHandle(std::uint64_t kind);
 
     // Every operation clears the error on entry; one that fails records, at the point
