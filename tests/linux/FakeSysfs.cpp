@@ -69,6 +69,7 @@ void FakeSysfs::Add(const FakeHid& hid) {
         Write(usbDevice / "devnum", std::to_string(hid.devnum) + "\n");
         if (hid.manufacturer) Write(usbDevice / "manufacturer", *hid.manufacturer + "\n");
         if (hid.product) Write(usbDevice / "product", *hid.product + "\n");
+        if (hid.usbSerial) Write(usbDevice / "serial", *hid.usbSerial + "\n");
         parent = usbDevice / (usbDevice.filename().string() + ":1.0");
         Write(parent / "bInterfaceNumber", "00\n");
         if (!hid.belowInterface.empty()) parent /= hid.belowInterface;

@@ -19,6 +19,7 @@ struct FakeHid {
     std::string bcdDevice = "0110";        // USB device only
     std::optional<std::string> manufacturer;
     std::optional<std::string> product;
+    std::optional<std::string> usbSerial;  // the USB device's serial attribute
     std::optional<std::string> inputVersion;  // input/input7/id/version
     unsigned busnum = 1, devnum = 4;
     // Directories between the USB interface and the HID device (a Bluetooth adapter's

@@ -1,5 +1,8 @@
+#include "BoardStrings.h"
+#include "device/BoardMatch.h"
 #include "device/linux/HidString.h"
 #include "device/linux/UsbStringDescriptor.h"
+#include "protocol/DeviceText.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,49 @@ TEST(StringDescriptor, Decoding) {
     EXPECT_FALSE(DecodeStringDescriptor(Bytes{14, 2, 'Z', 0}).has_value());  // not a string descriptor
     EXPECT_FALSE(DecodeStringDescriptor(Bytes{3}).has_value());
     EXPECT_FALSE(DecodeStringDescriptor(Bytes{0, 3, 'Z', 0}).has_value());
+}
+
+// Each kind of board string as usbfs hands its descriptor over, through a string
+// query's buffer of the program's length, to the text listed.
+TEST(StringDescriptor, BoardStringsWholeThroughTheQueryBuffer) {
+    for (const auto& s : test::BoardStrings()) {
+        SCOPED_TRACE(s.name);
+        std::vector<std::uint8_t> descriptor{static_cast<std::uint8_t>(2 + 2 * s.units.size()), 3};
+        for (const char16_t unit : s.units) {
+            descriptor.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+            descriptor.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        const auto units = DecodeStringDescriptor(descriptor);
+        ASSERT_TRUE(units.has_value());
+        EXPECT_EQ(*units, s.units);
+        std::array<std::uint8_t, StringBufferSize> buffer{};
+        ASSERT_NE(CopyHidString(*units, buffer.data(), StringQueryLength), 0);
+        EXPECT_EQ(protocol::DeviceText(buffer), s.text);
+    }
+}
+
+std::string Euros(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\u20AC";
+    return text;
+}
+
+// What the kernel's 64-byte uniq field keeps of a serial's UTF-8.
+TEST(KernelUniq, CutAtSixtyThreeBytesLeavingOutWhatDoesNotFit) {
+    struct Case {
+        const char* name;
+        std::string whole, uniq;
+    };
+    const Case cases[] = {
+        {"short, whole", "ZX-\u20AC-1", "ZX-\u20AC-1"},
+        {"sixty-three bytes, whole", std::string(63, 'A'), std::string(63, 'A')},
+        {"longer, cut", std::string(126, 'A'), std::string(63, 'A')},
+        {"twenty-one euros fill it", Euros(22), Euros(21)},
+        // Two bytes left: the euro is left out, the letter after it still fits.
+        {"a character that does not fit is left out", std::string(61, 'A') + "\u20AC" + "BC",
+         std::string(61, 'A') + "BC"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KernelUniq(c.whole), c.uniq) << c.name;
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The parts of the backend that sysfs decides, on a laid-out tree. What needs a real
 // hidraw node (its ioctls and reads) is shown on the kernel by the VM test.
 
+#include "BoardStrings.h"
 #include "FakeSysfs.h"
+#include "device/BoardMatch.h"
 #include "device/Enumeration.h"
 #include "device/linux/HidrawPlatform.h"
+#include "device/linux/HidString.h"
 #include "device/linux/HidrawSysfs.h"
+#include "protocol/DeviceText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -411,6 +415,49 @@ TEST_F(HidrawScan, TagRequestOnlyToTheDeviceTheDescriptorNames) {
         (void)platform->CloseHandle(file);
     }
     EXPECT_EQ(platform->UsbStringRequests(), 0u);
+}
+
+// Each kind of board string as the kernel leaves it in sysfs: the node's uniq cut to the
+// kernel's 63 bytes, the USB device's serial, manufacturer and product whole. Listed
+// whole, picked by its text, and the strings read whole with the program's buffer.
+TEST_F(HidrawScan, BoardStringsWholeFromWhatTheKernelKeeps) {
+    const auto& strings = BoardStrings();
+    for (unsigned i = 0; i < strings.size(); ++i) {
+        const std::string& text = strings[i].kernelUtf8;
+        FakeHid board = Device(i, 0x5E3A, 0x1140, device::linux_hid::KernelUniq(text).c_str());
+        board.usbSerial = board.manufacturer = board.product = text;
+        tree.Add(board);
+    }
+    Make();
+    std::vector<std::string> texts;
+    for (const auto& s : strings) texts.push_back(s.kernelUtf8);
+    EXPECT_EQ(Pass(), texts);
+    for (unsigned i = 0; i < strings.size(); ++i) {
+        SCOPED_TRACE(strings[i].name);
+        device::HidLink link;
+        ASSERT_TRUE(device::ConnectBoard(*platform, link, texts[i]));
+        EXPECT_EQ(link.DevicePath, (tree.Dev() / ("hidraw" + std::to_string(i))).string());
+        for (const auto query : {&HidrawPlatform::HidD_GetManufacturerString, &HidrawPlatform::HidD_GetProductString}) {
+            std::array<std::uint8_t, device::StringBufferSize> buffer{};
+            ASSERT_NE((platform.get()->*query)(link.ReadHandle, buffer.data(), device::StringQueryLength), 0);
+            EXPECT_EQ(protocol::DeviceText(buffer), texts[i]);
+        }
+        for (const Handle h : {link.FeatureHandle, link.ReadHandle, link.ReadEvent}) (void)platform->CloseHandle(h);
+    }
+}
+
+// A uniq that fills the kernel's field keeps its own text when the USB device above
+// holds a serial that does not begin so: it is not this node's board.
+TEST_F(HidrawScan, AFullUniqIsWidenedOnlyByItsOwnSerial) {
+    const std::string full(63, 'U');
+    FakeHid board = Device(0, 0x5E3A, 0x1140, full.c_str());
+    board.usbSerial = std::string(62, 'U') + "V" + std::string(20, 'W');
+    tree.Add(board);
+    FakeHid shortOne = Device(1, 0x5E3A, 0x1140, "ZX-7");
+    shortOne.usbSerial = "ZX-7 and more";
+    tree.Add(shortOne);
+    Make();
+    EXPECT_EQ(Pass(), (std::vector<std::string>{full, "ZX-7"}));
 }
 
 // With word of arrivals and removals the listing of sysfs is kept until a node comes
