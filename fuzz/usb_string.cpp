@@ -1,7 +1,7 @@
 // The strings of the Linux backend as a device gives them: a USB string descriptor
 // straight from usbfs, and the UTF-8 that sysfs made of the device's strings. Each
 // is decoded within its bytes and handed to a string query's buffer without writing
-// past the length the caller gave.
+// past the length the caller gave; and what the kernel's uniq field keeps of a serial.
 
 #include "Check.h"
 #include "device/linux/HidString.h"
@@ -47,5 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every byte gives at most one code unit, or a four-byte sequence two.
     FUZZ_CHECK(fromSysfs.size() <= bytes.size());
     CopyChecked(fromSysfs, bufferLength);
+
+    // The kernel's cut of a serial: within its field, and only bytes of the whole, in order.
+    const std::string_view whole(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string uniq = KernelUniq(whole);
+    FUZZ_CHECK(uniq.size() <= KernelUniqBytes);
+    std::size_t at = 0;
+    for (const char c : uniq) {
+        at = whole.find(c, at);
+        FUZZ_CHECK(at != std::string_view::npos);
+        ++at;
+    }
     return 0;
 }
