@@ -1,6 +1,7 @@
 #include "GadgetBoard.h"
 
 #include "../BoardDescriptor.h"
+#include "device/linux/HidString.h"
 
 #include <fcntl.h>
 #include <linux/usb/ch9.h>
@@ -66,9 +67,10 @@ std::vector<std::uint8_t> Endpoint(bool highSpeed) {
     return {c.end() - 7, c.end()};
 }
 
+// The string as the board holds it, UTF-16LE, from the identity's UTF-8.
 std::vector<std::uint8_t> StringDescriptor(const std::string& text) {
     std::vector<std::uint8_t> d = {0, USB_DT_STRING};
-    for (const char ch : text) Put16(d, static_cast<std::uint8_t>(ch));
+    for (const char16_t unit : device::linux_hid::Utf8ToUtf16(text)) Put16(d, unit);
     d[0] = static_cast<std::uint8_t>(d.size());
     return d;
 }
