@@ -2,8 +2,10 @@
 // application makes of a board, translated to our records and back.
 
 #include "WineHid.h"
+#include "device/BoardMatch.h"
 #include "device/Enumeration.h"
 #include "device/windows/WindowsPlatform.h"
+#include "protocol/DeviceText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <cctype>
 #include <cstring>
 #include <set>
+#include <span>
 #include <utility>
 
 namespace zaprix::test {
@@ -71,8 +74,9 @@ TEST_F(WineDevice, AttributesAndReportLengthsOfEachDevice) {
         << "usages read: " << testing::PrintToString(usages);
 }
 
-// Each string the application reads: in a zero-filled 201-byte buffer of which the
-// query is given 100 bytes, as the enumeration and the settings panel do.
+// Each string the application reads, given the length the enumeration and the
+// settings panel give (room for a descriptor's 126 code units and the terminator),
+// in a buffer that goes on past it.
 TEST_F(WineDevice, StringsAreTheDevicesOwnAndStayInTheirBuffer) {
     using Query = Result (HidPlatform::*)(Handle, void*, std::uint32_t);
     const std::array<std::pair<const char*, Query>, 3> queries{{
@@ -92,14 +96,16 @@ TEST_F(WineDevice, StringsAreTheDevicesOwnAndStayInTheirBuffer) {
 
         for (const auto& [name, query] : queries) {
             SCOPED_TRACE(path + ": " + name);
-            std::array<std::uint8_t, 201> buffer{};
-            std::fill(buffer.begin() + 100, buffer.end(), Canary);
-            ASSERT_NE((platform_.*query)(device, buffer.data(), 100), 0);
-            const std::string text = AsciiText(buffer.data(), 100);
+            std::array<std::uint8_t, StringQueryLength + 100> buffer{};
+            std::fill(buffer.begin() + StringQueryLength, buffer.end(), Canary);
+            ASSERT_NE((platform_.*query)(device, buffer.data(), StringQueryLength), 0);
+            const std::string text = protocol::DeviceText(std::span(buffer.data(), StringQueryLength));
             EXPECT_FALSE(text.empty());
-            EXPECT_EQ(buffer[2 * text.size()], 0) << "not NUL-terminated within its 100 bytes";
+            // Wine's names are ASCII: one code unit a character, then the terminator.
+            EXPECT_EQ(buffer[2 * text.size()], 0) << "not NUL-terminated within its length";
             EXPECT_EQ(buffer[2 * text.size() + 1], 0);
-            EXPECT_TRUE(std::all_of(buffer.begin() + 100, buffer.end(), [](std::uint8_t b) { return b == Canary; }))
+            EXPECT_TRUE(std::all_of(buffer.begin() + StringQueryLength, buffer.end(),
+                                    [](std::uint8_t b) { return b == Canary; }))
                 << "written past the length it was given";
             if (query == &HidPlatform::HidD_GetProductString) {
                 productNames.insert(text);
@@ -127,7 +133,7 @@ TEST_F(WineDevice, QueriesThatFailLeaveTheBufferAlone) {
         Result (*query)(HidPlatform&, Handle, std::uint8_t*, std::uint32_t);
     };
     const std::array<Case, 4> cases{{
-        {"indexed string 42", 100,
+        {"indexed string 42", StringQueryLength,
          [](HidPlatform& p, Handle h, std::uint8_t* b, std::uint32_t n) { return p.HidD_GetIndexedString(h, 42, b, n); }},
         {"product string in 6 bytes", 6,
          [](HidPlatform& p, Handle h, std::uint8_t* b, std::uint32_t n) { return p.HidD_GetProductString(h, b, n); }},
@@ -141,7 +147,7 @@ TEST_F(WineDevice, QueriesThatFailLeaveTheBufferAlone) {
         ASSERT_NE(device, InvalidHandle);
         for (const Case& c : cases) {
             SCOPED_TRACE(path + ": " + c.name);
-            std::array<std::uint8_t, 201> buffer;
+            std::array<std::uint8_t, StringQueryLength> buffer;
             buffer.fill(Canary);
             buffer[0] = 0;  // report ID, for the feature reports
             const auto before = buffer;

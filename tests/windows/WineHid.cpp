@@ -54,14 +54,4 @@ bool SystemHandleIsOpen(Handle handle) {
     return ::GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags) != FALSE;
 }
 
-std::string AsciiText(const std::uint8_t* buffer, std::size_t length) {
-    std::string text;
-    for (std::size_t i = 0; i + 1 < length; i += 2) {
-        const unsigned unit = buffer[i] | (buffer[i + 1] << 8);
-        if (unit == 0) break;
-        text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-    }
-    return text;
-}
-
 }  // namespace zaprix::test

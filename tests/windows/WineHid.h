@@ -29,8 +29,4 @@ inline constexpr std::uint16_t WineVendorId = 0x845E;
 // True when a child process the program started would get the handle too.
 [[nodiscard]] bool SystemHandleIsInheritable(device::Handle handle);
 
-// The UTF-16LE text at the start of a string query's buffer, as ASCII, up to its NUL
-// or the end of `length` bytes; other characters become "?".
-[[nodiscard]] std::string AsciiText(const std::uint8_t* buffer, std::size_t length);
-
 }  // namespace zaprix::test

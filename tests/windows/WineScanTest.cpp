@@ -7,8 +7,10 @@
 #include "WineHid.h"
 #include "app/DeviceLink.h"
 #include "app/LinkController.h"
+#include "device/BoardMatch.h"
 #include "device/Enumeration.h"
 #include "device/windows/WindowsPlatform.h"
+#include "protocol/DeviceText.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +105,9 @@ TEST_F(WineScan, StartUpConnectsToNothingWhateverSerialIsPicked) {
     {
         win::WindowsPlatform probe;
         const Handle device = OpenDevice(probe, HidDevicePaths(probe).at(0), FileFlags::None);
-        std::array<std::uint8_t, 201> buffer{};
-        ASSERT_NE(probe.HidD_GetSerialNumberString(device, buffer.data(), 100), 0);
-        wineSerial = AsciiText(buffer.data(), 100);
+        std::array<std::uint8_t, StringBufferSize> buffer{};
+        ASSERT_NE(probe.HidD_GetSerialNumberString(device, buffer.data(), StringQueryLength), 0);
+        wineSerial = protocol::DeviceText(buffer);
         EXPECT_NE(probe.CloseHandle(device), 0);
     }
 
