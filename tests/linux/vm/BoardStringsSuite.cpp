@@ -3,14 +3,13 @@
 // and product beyond Latin-1; each listed whole by the window and the command line and
 // picked by its text.
 
+#include "CliRun.h"
 #include "GadgetBoard.h"
 #include "Guest.h"
 #include "UhidBoard.h"
-#include "cli/Cli.h"
 #include "device/linux/HidString.h"
 #include "device/linux/HidrawPlatform.h"
 #include "device/linux/HidrawSysfs.h"
-#include "device/linux/NodeAudit.h"
 #include "ui/Controls.h"
 #include "ui/frmMain.h"
 
@@ -21,7 +20,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,27 +27,6 @@ namespace zaprix::vmtest {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(const std::vector<std::string>& args) {
-    device::linux_hid::HidrawPlatform platform;
-    device::linux_hid::NodeAudit audit;
-    cli::Environment environment(platform);
-    environment.audit = &audit;
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.code = cli::Run(args, environment, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The window on the real backend lists `serials` in this order, and picking each opens
 // the node the kernel made for it.

@@ -1,6 +1,7 @@
 // zaprix on the VM's kernel: the commands against a uhid board through hidraw, and
 // the doctor run by an unprivileged user on a node only root may open.
 
+#include "CliRun.h"
 #include "Guest.h"
 #include "UhidBoard.h"
 #include "cli/Cli.h"
@@ -26,27 +27,6 @@ namespace zaprix::vmtest {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(const std::vector<std::string>& args) {
-    device::linux_hid::HidrawPlatform platform;
-    device::linux_hid::NodeAudit audit;
-    cli::Environment environment(platform);
-    environment.audit = &audit;
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.code = cli::Run(args, environment, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class CliSuite : public ::testing::Test {
 protected:

@@ -1,0 +1,24 @@
+#include "CliRun.h"
+
+#include "cli/Cli.h"
+#include "device/linux/HidrawPlatform.h"
+#include "device/linux/NodeAudit.h"
+
+#include <sstream>
+
+namespace zaprix::vmtest {
+
+Outcome RunCli(const std::vector<std::string>& args) {
+    device::linux_hid::HidrawPlatform platform;
+    device::linux_hid::NodeAudit audit;
+    cli::Environment environment(platform);
+    environment.audit = &audit;
+    std::ostringstream out, err;
+    Outcome outcome;
+    outcome.code = cli::Run(args, environment, out, err);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+}  // namespace zaprix::vmtest

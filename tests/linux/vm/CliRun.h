@@ -1,0 +1,22 @@
+#pragma once
+// zaprix run in the guest, on the real backend, as the suites of the command line need
+// it: each run on a platform of its own, as each program is.
+
+#include <string>
+#include <vector>
+
+namespace zaprix::vmtest {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+[[nodiscard]] Outcome RunCli(const std::vector<std::string>& args);
+
+[[nodiscard]] inline bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace zaprix::vmtest
