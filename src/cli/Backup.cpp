@@ -29,7 +29,7 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-json OptionalText(const std::optional<std::string>& text) { return text ? json(Shown(*text)) : json(nullptr); }
+json OptionalText(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
 // Thrown by the checks below; what() names the key.
 struct BadFile {

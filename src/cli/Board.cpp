@@ -16,12 +16,10 @@ std::optional<std::string> ChooseSerial(const std::vector<device::InterfaceFindi
         return *board->serial;
     }
     for (const auto* board : device::Boards(survey)) {
-        if (*board->serial == *wanted || Shown(*board->serial) == *wanted) return *board->serial;
+        if (*board->serial == *wanted) return *board->serial;
     }
     return std::nullopt;
 }
-
-std::string Shown(const std::string& boardText) { return boardText; }
 
 OpenBoard::OpenBoard(device::HidPlatform& platform, const std::string& serial, device::BoardLocks* locks)
     : OpenBoard(platform, device::BoardChoice{serial, std::nullopt}, locks) {}

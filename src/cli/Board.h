@@ -43,7 +43,4 @@ private:
     app::BoardSession session_;
 };
 
-// Serial and firmware as shown to the user.
-[[nodiscard]] std::string Shown(const std::string& boardText);
-
 }  // namespace zaprix::cli

@@ -39,7 +39,7 @@ void TellNoBoard(Invocation& call, const std::vector<device::InterfaceFinding>& 
 }
 
 bool Carries(const device::InterfaceFinding& board, const std::string& serial) {
-    return *board.serial == serial || Shown(*board.serial) == serial;
+    return *board.serial == serial;
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ std::optional<device::BoardChoice> ChooseBoard(Invocation& call, const std::vect
     }
     if (paths.size() > 1) {
         // Opened by serial alone, the first would be taken, and the other never reached.
-        call.err << "zaprix: " << paths.size() << " boards have the serial " << Printable(Shown(*serial)) << ":";
+        call.err << "zaprix: " << paths.size() << " boards have the serial " << Printable(*serial) << ":";
         for (const auto& path : paths) call.err << ' ' << path;
         call.err << "; pick one with --path, e.g. --path " << paths.back() << '\n';
         exit = ExitBadInput;
@@ -116,7 +116,7 @@ LoadedBoard OpenAndLoad(Invocation& call, LoadNeed need, const std::string& noth
     if (!choice) return loaded;
     auto board = std::make_unique<OpenBoard>(call.platform, *choice, call.environment.locks);
     if (!board->Connected()) {
-        call.err << "zaprix: board " << Printable(Shown(choice->serial)) << " could not be opened; 'zaprix doctor' says why\n";
+        call.err << "zaprix: board " << Printable(choice->serial) << " could not be opened; 'zaprix doctor' says why\n";
         loaded.exit = ExitNoBoard;
         return loaded;
     }

@@ -183,7 +183,7 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
         if (count < 2) continue;
         Finding finding;
         finding.kind = "duplicate-serial";
-        finding.summary = std::to_string(count) + " boards have the serial " + Shown(serial);
+        finding.summary = std::to_string(count) + " boards have the serial " + serial;
         finding.details.push_back("the window opens only the first of them; zaprix refuses the serial alone");
         finding.fixes.push_back({"pick one by the device path 'zaprix list' prints: --path PATH", {}});
         finding.fixes.push_back({"or plug in only one of them while you configure it", {}});
@@ -205,7 +205,7 @@ Diagnosis Diagnose(device::HidPlatform& platform, const device::SystemAudit* aud
         tried[*board->serial] = true;
         OpenBoard open(platform, *board->serial);
         Finding finding;
-        const std::string name = "board " + Shown(*board->serial) + " (" + Hex4(board->vendorId) + ":" +
+        const std::string name = "board " + *board->serial + " (" + Hex4(board->vendorId) + ":" +
                                  Hex4(board->productId) + ", firmware " + ListedFirmware(platform, *board) +
                                  ") at " + open.Link().DevicePath;
         if (open.Connected() && open.Link().ReadHandle != device::InvalidHandle) {

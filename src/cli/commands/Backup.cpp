@@ -27,7 +27,7 @@ int Backup(Invocation& call) {
         call.err << "zaprix: interrupted; no backup written\n";
         return ExitBoardFailed;
     }
-    const std::string serial = Shown(loaded.board->Serial());
+    const std::string serial = loaded.board->Serial();
     const std::string text = BackupText(state, serial, call.environment.now());
     const std::string error = WriteAtomically(options.file, text, options.force, call.environment.beforeRename);
     if (!error.empty()) {

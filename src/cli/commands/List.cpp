@@ -25,12 +25,12 @@ int List(Invocation& call) {
     for (const auto& entry : survey) {
         if (entry.board && entry.serial) {
             // With --serial, that board only (every one that carries it).
-            if (options.serialGiven && *entry.serial != options.serial && Shown(*entry.serial) != options.serial)
+            if (options.serialGiven && *entry.serial != options.serial)
                 continue;
             if (!options.path.empty() && entry.path != options.path) continue;
             ++boards;
             const std::string firmware = ListedFirmware(call.platform, entry);
-            entries.push_back({{"serial", Shown(*entry.serial)},
+            entries.push_back({{"serial", *entry.serial},
                                {"vendor", Hex4(entry.vendorId)},
                                {"product", Hex4(entry.productId)},
                                {"firmware", firmware},
@@ -39,7 +39,7 @@ int List(Invocation& call) {
             char line[64];
             std::snprintf(line, sizeof line, "%s:%s  %-6s ", Hex4(entry.vendorId).c_str(),
                           Hex4(entry.productId).c_str(), firmware.c_str());
-            text << Printable(Shown(*entry.serial)) << "  " << line << entry.path << '\n';
+            text << Printable(*entry.serial) << "  " << line << entry.path << '\n';
             continue;
         }
         // The vendor's interfaces that are not usable boards, as the system names them.

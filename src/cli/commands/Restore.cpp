@@ -26,7 +26,7 @@ int Restore(Invocation& call) {
     if (!loaded) return loaded.exit;
     const app::BoardState& state = loaded.state;
     const auto& identity = state.identity;
-    const std::string serial = Shown(loaded.board->Serial());
+    const std::string serial = loaded.board->Serial();
     const bool otherBoard = contents.serial != serial;
     const bool otherFirmware = contents.versionNumber
                                    ? (!identity.versionKnown || *contents.versionNumber != identity.versionNumber)

@@ -38,19 +38,19 @@ int Show(Invocation& call) {
         if (!gate.empty()) lines << "   (the window keeps it disabled: " << gate << ")";
         lines << '\n';
     }
-    const std::string serial = Shown(loaded.board->Serial());
+    const std::string serial = loaded.board->Serial();
     if (call.options.json) {
         json document = {{"serial", serial},
-                         {"manufacturer", identity.manufacturer ? json(Shown(*identity.manufacturer)) : json(nullptr)},
-                         {"product", identity.product ? json(Shown(*identity.product)) : json(nullptr)},
+                         {"manufacturer", identity.manufacturer ? json(*identity.manufacturer) : json(nullptr)},
+                         {"product", identity.product ? json(*identity.product) : json(nullptr)},
                          {"firmware", identity.versionKnown ? json(Firmware(identity)) : json(nullptr)},
                          {"settings", settings},
                          {"not-sent", notSent}};
         call.out << document.dump(2) << '\n';
     } else {
         auto& out = call.out;
-        out << "Manufacturer: " << (identity.manufacturer ? Printable(Shown(*identity.manufacturer)) : "(not sent)") << '\n';
-        out << "Product:      " << (identity.product ? Printable(Shown(*identity.product)) : "(not sent)") << '\n';
+        out << "Manufacturer: " << (identity.manufacturer ? Printable(*identity.manufacturer) : "(not sent)") << '\n';
+        out << "Product:      " << (identity.product ? Printable(*identity.product) : "(not sent)") << '\n';
         out << "Serial:       " << Printable(serial) << '\n';
         out << "Firmware:     " << Firmware(identity) << '\n';
         out << "Settings:\n" << lines.str();

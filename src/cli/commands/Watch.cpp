@@ -118,12 +118,12 @@ int Watch(Invocation& call) {
                 continue;
             }
             anyShown = false;
-            say("board " + Shown(board->Serial()));
+            say("board " + board->Serial());
         }
         const app::InputRead read = app::ReadInput(platform, board->Link(), buffer);
         if (read.boardLost) {
             board->Close();
-            say("board " + Shown(board->Serial()) + " is gone; waiting for it");
+            say("board " + board->Serial() + " is gone; waiting for it");
             continue;
         }
         const auto buttons = read.buttons;
@@ -134,7 +134,7 @@ int Watch(Invocation& call) {
                 shown = now;
                 anyShown = true;
                 if (drawing) {
-                    DrawGrid(out, "board " + Shown(board->Serial()), shown);
+                    DrawGrid(out, "board " + board->Serial(), shown);
                 } else {
                     PrintLine(out, shown);
                 }
