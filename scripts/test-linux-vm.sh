@@ -139,8 +139,8 @@ share=()
 guest_windows=""
 if [[ -n "$windows_build" ]]; then
     "$root/scripts/setup.sh" windows
-    for program in zaprix.exe zaprix-config.exe; do
-        [[ -f "$windows_build/src/$program" ]] || fail "no $windows_build/src/$program: build it with scripts/test-windows.sh"
+    for program in src/zaprix.exe src/zaprix-config.exe tests/windows/zaprix_close_window.exe; do
+        [[ -f "$windows_build/$program" ]] || fail "no $windows_build/$program: build it with scripts/test-windows.sh"
     done
     prefix="$build/vm-wineprefix"
     if [[ ! -f "$prefix/zaprix-vm-prefix" ]]; then

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -105,7 +106,23 @@ int WaitFor(pid_t pid, std::chrono::milliseconds bound) {
 
 bool Configured() { return !Root().empty() && !FromInit("ZAPRIX_WINDOWS_BUILD").empty(); }
 
-std::string Program(const std::string& name) { return FromInit("ZAPRIX_WINDOWS_BUILD") + "/src/" + name; }
+std::string InBuild(const std::string& relative) { return FromInit("ZAPRIX_WINDOWS_BUILD") + "/" + relative; }
+
+std::vector<std::string> Windows(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {Loader, InBuild(program)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+Shared& TheSession() {
+    // Stopped when the guest program ends, after the last suite.
+    static const std::unique_ptr<Shared> shared = [] {
+        auto s = std::make_unique<Shared>();
+        s->failure = s->session.Start();
+        return s;
+    }();
+    return *shared;
+}
 
 Child::Child(pid_t pid, std::string outFile, std::string errFile)
     : pid_(pid), outFile_(std::move(outFile)), errFile_(std::move(errFile)) {}

@@ -15,8 +15,10 @@ namespace zaprix::vmtest::wine {
 
 // Whether the host script gave the Windows build (init then exports where it is).
 [[nodiscard]] bool Configured();
-// A program of the Windows build's src/ folder, as the chroot sees it.
-[[nodiscard]] std::string Program(const std::string& name);
+// A file of the Windows build ("src/zaprix.exe"), as the chroot sees it.
+[[nodiscard]] std::string InBuild(const std::string& relative);
+// The loader's command line for a program of the Windows build, with its arguments.
+[[nodiscard]] std::vector<std::string> Windows(const std::string& program, const std::vector<std::string>& args = {});
 
 struct Run {
     int code = -1;  // the program's exit code; -1 when it did not end within its bound
@@ -72,5 +74,12 @@ private:
     pid_t udevd_ = -1;
     bool started_ = false;
 };
+
+// The run's one session, started on the first call; failure says what did not start.
+struct Shared {
+    Session session;
+    std::string failure;
+};
+Shared& TheSession();
 
 }  // namespace zaprix::vmtest::wine

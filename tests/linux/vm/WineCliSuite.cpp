@@ -98,19 +98,12 @@ nlohmann::json ReadJson(const std::string& path) {
 
 class WineCliSuite : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        session = std::make_unique<wine::Session>();
-        startFailure = session->Start();
-    }
-    static void TearDownTestSuite() { session.reset(); }
-
-    void SetUp() override { ASSERT_EQ(startFailure, "") << "Wine in the guest"; }
+    void SetUp() override { ASSERT_EQ(wine::TheSession().failure, "") << "Wine in the guest"; }
 
     static wine::Run Windows(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"/usr/lib/wine/wine64", wine::Program("zaprix.exe")};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return session->Exec(argv, ProgramBound);
+        return Session().Exec(wine::Windows("src/zaprix.exe", args), ProgramBound);
     }
+    static wine::Session& Session() { return wine::TheSession().session; }
 
     // Each command on both builds, from the same stored settings: the same exit code,
     // output and error, and the same registers afterwards.
@@ -131,8 +124,6 @@ protected:
 
     static void EveryCommand(const Board& board, const std::vector<BridgeDifference>& differences);
 
-    static inline std::unique_ptr<wine::Session> session;
-    static inline std::string startFailure;
 };
 
 void WineCliSuite::EveryCommand(const Board& board, const std::vector<BridgeDifference>& differences) {
@@ -203,8 +194,7 @@ void WineCliSuite::EveryCommand(const Board& board, const std::vector<BridgeDiff
             std::this_thread::sleep_for(pause);
         };
         const Outcome onLinux = RunCli({"watch", "--serial", board.serial}, &script);
-        wine::Child watch = session->Spawn({"/usr/lib/wine/wine64", wine::Program("zaprix.exe"), "watch", "--serial",
-                                            board.serial});
+        wine::Child watch = Session().Spawn(wine::Windows("src/zaprix.exe", {"watch", "--serial", board.serial}));
         const auto lastLine = [&] {
             const auto lines = Lines(watch.Out());
             return lines.empty() ? std::string() : lines.back();
@@ -258,7 +248,7 @@ TEST_F(WineCliSuite, EveryCommandOnTheUhidBoardAsOnLinux) {
     UhidBoard uhid(UhidIdentity{.serial = "ZX-WINE-0001"});
     ASSERT_TRUE(uhid.Create());
     ASSERT_TRUE(WaitUntil([&] { return HidrawNodeOf("ZX-WINE-0001").has_value(); }, 20s)) << "no hidraw node";
-    session->Settle();
+    Session().Settle();
     const Board board{"ZX-WINE-0001", [&](const auto& f) { uhid.WithModel(f); },
                       [&](bool answering) { uhid.SetAnswersLeft(answering ? -1 : 0); }};
     EveryCommand(board, UhidUnderWine);
@@ -268,7 +258,7 @@ TEST_F(WineCliSuite, EveryCommandOnTheUsbBoardAsOnLinux) {
     GadgetBoard usb(GadgetIdentity{.serial = "ZX-WINE-0002"});
     ASSERT_TRUE(usb.Plug());
     ASSERT_TRUE(WaitUntil([&] { return HidrawNodeOf("ZX-WINE-0002").has_value(); }, 60s)) << "no hidraw node";
-    session->Settle();
+    Session().Settle();
     const Board board{"ZX-WINE-0002", [&](const auto& f) { usb.WithModel(f); },
                       [&](bool answering) { usb.SetAnswering(answering); }};
     EveryCommand(board, UsbUnderWine);
