@@ -2,14 +2,14 @@
 // script looks for. QApplication exists for the whole run: the window's suite needs
 // it, and it must be made once per process.
 //
-// The program and every program it starts (Wine's among them) keep to the first CPU.
-// The USB board's ep0 reader is one of its threads: gadgetfs completes a host's
-// SET_REPORT as soon as it has taken the data, before the reader has seen the
-// request, and drops the request if the host's next one comes first. The next one
-// comes from a program here: on the same CPU as the reader, at its real-time
-// priority, no program runs until the reader has taken the request before. On two
-// CPUs the emulator now and then stalls the reader's CPU long enough for the other
-// to send the next request, and the board misses a write.
+// The program keeps to the first CPU, and so does Wine's device host (tests/linux/vm/
+// Wine.cpp): whatever sends the boards their requests. The USB board's ep0 reader is
+// one of the program's threads: gadgetfs completes a host's SET_REPORT as soon as it
+// has taken the data, before the reader has seen the request, and drops the request
+// if the host's next one comes first. On the same CPU as the reader, at its real-time
+// priority, no sender runs until the reader has taken the request before. On two CPUs
+// the emulator now and then stalls the reader's CPU long enough for the other to send
+// the next request, and the board misses a write.
 
 #include <QApplication>
 

@@ -3,6 +3,7 @@
 #include "Guest.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,8 +55,14 @@ std::string NextOutput(const char* kind) {
     return "/tmp/zaprix-vm-" + std::to_string(next++) + "." + kind;
 }
 
+// Where a process may run. Wine's server and its services (the device host, which
+// sends the boards their requests) keep to the guest program's CPU, beside the USB
+// board's ep0 reader (see GuestMain.cpp); the programs themselves, which only ask the
+// device host, and the X and udev tools may use every CPU.
+enum class Cpus { Guest, All };
+
 pid_t Launch(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-             const std::string& outFile, const std::string& errFile) {
+             const std::string& outFile, const std::string& errFile, Cpus cpus = Cpus::All) {
     const std::string root = Root();
     const std::string prefix = "WINEPREFIX=" + FromInit("ZAPRIX_WINE_PREFIX");
     const pid_t child = ::fork();
@@ -64,6 +71,12 @@ pid_t Launch(const std::vector<std::string>& argv, const std::vector<std::string
     const int err = ::open((root + errFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int none = ::open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || none < 0 || ::chroot(root.c_str()) != 0 || ::chdir("/tmp") != 0) ::_exit(126);
+    if (cpus == Cpus::All) {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &all);
+        (void)::sched_setaffinity(0, sizeof all, &all);
+    }
     ::dup2(none, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -186,16 +199,16 @@ std::string Session::Start() {
 
     // A server that stays between programs, and the prefix's services (the device
     // host with the HID bus among them) started once.
-    const Run server = Exec({Server, "-p"}, 60s);
+    const Run server = ExecOn({Server, "-p"}, 60s, {}, /*services=*/true);
     if (server.code != 0) return "wineserver did not start: " + server.err;
     started_ = true;
-    const Run boot = Exec({Loader, "wineboot"}, 300s);
+    const Run boot = ExecOn({Loader, "wineboot"}, 300s, {}, /*services=*/true);
     if (boot.code != 0) return "wineboot failed (" + std::to_string(boot.code) + "): " + boot.err;
     return {};
 }
 
 void Session::Stop() {
-    if (started_) (void)Exec({Server, "-k"}, 60s);
+    if (started_) (void)ExecOn({Server, "-k"}, 60s, {}, /*services=*/true);
     started_ = false;
     if (udevd_ > 0) {
         ::kill(udevd_, SIGTERM);
@@ -206,10 +219,15 @@ void Session::Stop() {
 
 Run Session::Exec(const std::vector<std::string>& argv, std::chrono::seconds bound,
                   const std::vector<std::string>& environment) {
+    return ExecOn(argv, bound, environment, /*services=*/false);
+}
+
+Run Session::ExecOn(const std::vector<std::string>& argv, std::chrono::seconds bound,
+                    const std::vector<std::string>& environment, bool services) {
     const std::string out = NextOutput("out");
     const std::string err = NextOutput("err");
     Run run;
-    run.code = WaitFor(Launch(argv, environment, out, err), bound);
+    run.code = WaitFor(Launch(argv, environment, out, err, services ? Cpus::Guest : Cpus::All), bound);
     run.out = ReadFile(Root() + out);
     run.err = ReadFile(Root() + err);
     return run;

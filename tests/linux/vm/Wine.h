@@ -71,6 +71,10 @@ public:
     void Settle();
 
 private:
+    // services: Wine's server and the prefix's services, which keep to the guest's CPU.
+    Run ExecOn(const std::vector<std::string>& argv, std::chrono::seconds bound,
+               const std::vector<std::string>& environment, bool services);
+
     pid_t udevd_ = -1;
     bool started_ = false;
 };

@@ -120,6 +120,23 @@ protected:
         return seen;
     }
 
+    // The tile as characters, for the log: R the pressed fill, # dark, . light, + other.
+    std::string Picture(const QImage& shot, int button) const {
+        const QRect tile = tiles[static_cast<std::size_t>(button - 1)];
+        std::string picture;
+        for (int y = tile.top(); y <= tile.bottom(); ++y) {
+            for (int x = tile.left(); x <= tile.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                picture += c == monitor::PressedFill                                ? 'R'
+                           : (c.red() < 128 && c.green() < 128 && c.blue() < 128) ? '#'
+                           : (c.red() > 200 && c.green() > 200 && c.blue() > 200) ? '.'
+                                                                                  : '+';
+            }
+            picture += '\n';
+        }
+        return picture;
+    }
+
     const std::string serial = "ZX-WINE-WIN1";
     UhidBoard board{UhidIdentity{.serial = serial}};
     std::array<QRect, 128> tiles{};
@@ -149,7 +166,8 @@ TEST_F(WineWindowSuite, OpensTheBoardTilesFollowItCaptionsShowOnRedAndItComesBac
     }, 120s)) << "tiles 1 and 10 not shown pressed";
     for (const int button : {1, 10}) {
         SCOPED_TRACE("tile " + std::to_string(button));
-        EXPECT_GE(Seen(shot, button).captionPixels, 4) << "the number is not drawn over the pressed fill";
+        EXPECT_GE(Seen(shot, button).captionPixels, 4) << "the number is not drawn over the pressed fill\n"
+                                                        << Picture(shot, button);
     }
     EXPECT_FALSE(Seen(shot, 2).red);
 
@@ -163,17 +181,25 @@ TEST_F(WineWindowSuite, OpensTheBoardTilesFollowItCaptionsShowOnRedAndItComesBac
         return !Seen(shot, 1).red && Seen(shot, 64).red;
     }, 120s)) << "the tiles did not follow the board";
     EXPECT_GE(Seen(shot, 64).captionPixels, 4);
+    // Tile 1 pressed again, long after its first paint.
+    board.WithModel([](SimulatedBoard& m) { m.SetPressed(1, true); });
+    EXPECT_TRUE(WaitUntil([&] {
+        shot = Photograph(id);
+        return Seen(shot, 1).red;
+    }, 120s)) << "tile 1 not shown pressed again";
+    EXPECT_GE(Seen(shot, 1).captionPixels, 4) << "tile 1 pressed again: the number is not drawn over the fill\n"
+                                               << Picture(shot, 1);
 
-    // Unplugged: no tile stays pressed. Plugged in again: opened and read again, its
-    // buttons shown.
+    // Unplugged, its buttons changed meanwhile, plugged in again: opened and read
+    // again, and the tiles show the buttons as they are now.
     int requestsBefore = 0;
     board.WithModel([&](SimulatedBoard& m) { requestsBefore = m.ReadBackRequests(); });
     board.Destroy();
     Session().Settle();
-    EXPECT_TRUE(WaitUntil([&] {
-        shot = Photograph(id);
-        return !Seen(shot, 64).red && !Seen(shot, 10).red;
-    }, 120s)) << "the tiles outlived the board";
+    board.WithModel([](SimulatedBoard& m) {
+        for (const int button : {1, 10, 64}) m.SetPressed(button, false);
+        m.SetPressed(100, true);
+    });
     ASSERT_TRUE(board.Create());
     Session().Settle();
     EXPECT_TRUE(WaitUntil([&] {
@@ -183,8 +209,8 @@ TEST_F(WineWindowSuite, OpensTheBoardTilesFollowItCaptionsShowOnRedAndItComesBac
     }, 180s)) << "the window did not reopen the board";
     EXPECT_TRUE(WaitUntil([&] {
         shot = Photograph(id);
-        return Seen(shot, 64).red && Seen(shot, 10).red;
-    }, 120s)) << "no tiles after the reopening";
+        return Seen(shot, 100).red && !Seen(shot, 64).red && !Seen(shot, 10).red && !Seen(shot, 1).red;
+    }, 120s)) << "the tiles do not show the board plugged in again";
 
     // Closed as the close button does: a clean end.
     const wine::Run close = Session().Exec(wine::Windows("tests/windows/zaprix_close_window.exe", {Title}), 120s);
