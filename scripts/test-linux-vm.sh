@@ -14,7 +14,7 @@
 #   WINDOWS_BUILD_DIR: the tree scripts/test-windows.sh built; without it the Windows
 #   programs' suites are left out, and the run says so.
 # ZAPRIX_VM_TIMEOUT: seconds QEMU may run, default 1500 (a run takes about 1 minute,
-#   several with the Windows programs).
+#   about 11 with the Windows programs).
 # ZAPRIX_VM_FILTER: a gtest filter for the guest, for working on one suite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
