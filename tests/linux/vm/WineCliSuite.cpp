@@ -135,9 +135,14 @@ void WineCliSuite::EveryCommand(const Board& board, const std::vector<BridgeDiff
         const wine::Run onWine = Windows({"list"});
         ASSERT_EQ(onLinux.code, 0) << onLinux.err;
         ASSERT_EQ(onWine.code, 0) << onWine.err;
+        // Its columns one space apart: each build pads them to its own paths.
         const auto withoutPath = [&](const std::string& text) {
             for (const auto& line : Lines(text)) {
-                if (line.rfind(board.serial + " ", 0) == 0) return line.substr(0, line.rfind(' '));
+                if (line.rfind(board.serial + " ", 0) != 0) continue;
+                std::istringstream fields(line.substr(0, line.rfind(' ')));
+                std::string columns;
+                for (std::string field; fields >> field;) columns += (columns.empty() ? "" : " ") + field;
+                return columns;
             }
             return std::string("(no line for " + board.serial + ")");
         };
@@ -234,7 +239,7 @@ const std::vector<BridgeDifference> UhidUnderWine = {
     {"Manufacturer: (not sent)", "Manufacturer: hidraw"},
     {"Product:      (not sent)", "Product:      ZAPRIX USB input interface"},
     {"Firmware:     unknown", "Firmware:     0.0"},
-    {"ZX-WINE-0001  5e3a:1140  1.10  ", "ZX-WINE-0001  5e3a:1140  0.0   "},
+    {"ZX-WINE-0001 5e3a:1140 unknown", "ZX-WINE-0001 5e3a:1140 0.0"},
     {"  rotary-start=Auto   (the window keeps it disabled: rotary-start needs firmware 1.2 or later; the board did "
      "not tell its version)",
      "  rotary-start=Auto   (the window keeps it disabled: rotary-start needs firmware 1.2 or later; this board has "
