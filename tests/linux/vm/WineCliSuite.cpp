@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -118,7 +119,12 @@ protected:
         EXPECT_EQ(onWine.code, onLinux.code) << "Linux:\n" << onLinux.out << onLinux.err << "Wine:\n"
                                              << onWine.out << onWine.err;
         EXPECT_EQ(onWine.out, AsUnderWine(onLinux.out, differences));
-        EXPECT_EQ(onWine.err, AsUnderWine(onLinux.err, differences));
+        // A failed exchange ends with each system's own words for it (the kernel's
+        // errno, Windows' message), which differ by nature.
+        const auto withoutSystemWords = [](const std::string& text) {
+            return std::regex_replace(text, std::regex(R"(\([^()]*\);)"), "(the system's words);");
+        };
+        EXPECT_EQ(withoutSystemWords(onWine.err), withoutSystemWords(AsUnderWine(onLinux.err, differences)));
         EXPECT_EQ(Registers(board), afterLinux);
     }
 
