@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # The end-to-end test on a real kernel's HID stack: boots Debian's own kernel in QEMU
 # (software emulation) with a small initramfs, where the guest program runs the
-# application's code and its window on the Linux backend against uhid boards.
+# application's code and its window on the Linux backend against uhid boards and a
+# USB board. Given the Windows build as well, the guest also runs the Windows programs
+# under Wine against the same boards: Wine's HID bus bridges the kernel's hidraw nodes
+# into Windows' HID stack, so zaprix.exe and zaprix-config.exe go through hid.dll and
+# setupapi to a board. Wine and its libraries come from this machine's own root,
+# shared read-only into the guest.
 # The host's kernel here has no uhid, hence the VM. Any failure to get the kernel, to
 # build, to boot or to reach a verdict fails the test: it never skips.
 #
-# Usage: scripts/test-linux-vm.sh [BUILD_DIR]     (default: build)
-# ZAPRIX_VM_TIMEOUT: seconds QEMU may run, default 300 (a run takes about 10).
+# Usage: scripts/test-linux-vm.sh [BUILD_DIR [WINDOWS_BUILD_DIR]]   (default: build)
+#   WINDOWS_BUILD_DIR: the tree scripts/test-windows.sh built; without it the Windows
+#   programs' suites are left out, and the run says so.
+# ZAPRIX_VM_TIMEOUT: seconds QEMU may run, default 1500 (a run takes about 1 minute,
+#   about 11 with the Windows programs).
 # ZAPRIX_VM_FILTER: a gtest filter for the guest, for working on one suite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build}")"
-timeout_s="${ZAPRIX_VM_TIMEOUT:-300}"
+windows_build="${2:+$(realpath -m "$2")}"
+timeout_s="${ZAPRIX_VM_TIMEOUT:-1500}"
 started=$SECONDS
 
 fail() { echo "test-linux-vm: FAIL: $*" >&2; exit 1; }
@@ -35,8 +44,11 @@ cache="$build/vm-cache/$package"
 # In load order: the HID core and uhid for the virtual boards, then USB (UHCI, which
 # QEMU's -usb gives the pc machine) and usbhid for its emulated keyboard, then the
 # gadget side for the USB board: dummy_hcd is a host and a device controller in one,
-# gadgetfs lets the guest program be the device.
-modules=(hid hid-generic uhid evdev usb-common usbcore uhci-hcd usbhid udc-core dummy_hcd gadgetfs)
+# gadgetfs lets the guest program be the device. Last, the host's root shared over
+# 9p on virtio, and overlayfs to lay a writable tmpfs over it.
+modules=(hid hid-generic uhid evdev usb-common usbcore uhci-hcd usbhid udc-core dummy_hcd gadgetfs
+         virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci netfs fscache 9pnet 9pnet_virtio
+         9p overlay)
 if [[ "$(cat "$cache/ready" 2>/dev/null)" != "${modules[*]}" ]]; then
     echo "test-linux-vm: fetching $package"
     rm -rf "$cache"
@@ -44,13 +56,7 @@ if [[ "$(cat "$cache/ready" 2>/dev/null)" != "${modules[*]}" ]]; then
     (cd "$cache/deb" && apt-get download "$package" >/dev/null 2>&1) || fail "apt-get download $package failed"
     tree="$cache/tree"
     mkdir -p "$tree"
-    dpkg-deb --fsys-tarfile "$cache"/deb/*.deb | tar -x -C "$tree" --wildcards './boot/vmlinuz-*' \
-        './lib/modules/*/kernel/drivers/hid/hid.ko*' './lib/modules/*/kernel/drivers/hid/hid-generic.ko*' \
-        './lib/modules/*/kernel/drivers/hid/uhid.ko*' './lib/modules/*/kernel/drivers/input/evdev.ko*' \
-        './lib/modules/*/kernel/drivers/usb/common/usb-common.ko*' './lib/modules/*/kernel/drivers/usb/core/usbcore.ko*' \
-        './lib/modules/*/kernel/drivers/usb/host/uhci-hcd.ko*' './lib/modules/*/kernel/drivers/hid/usbhid/usbhid.ko*' \
-        './lib/modules/*/kernel/drivers/usb/gadget/udc/udc-core.ko*' './lib/modules/*/kernel/drivers/usb/gadget/udc/dummy_hcd.ko*' \
-        './lib/modules/*/kernel/drivers/usb/gadget/legacy/gadgetfs.ko*' \
+    dpkg-deb --fsys-tarfile "$cache"/deb/*.deb | tar -x -C "$tree" --wildcards './boot/vmlinuz-*' './lib/modules/*/kernel' \
         || fail "the kernel package has not the expected files"
     cp "$tree"/boot/vmlinuz-* "$cache/vmlinuz"
     for module in "${modules[@]}"; do
@@ -125,16 +131,54 @@ initramfs="$build/vm-initramfs.cpio"
 (cd "$stage" && find . -print0 | cpio --null -o -H newc --quiet) >"$initramfs"
 echo "test-linux-vm: initramfs $(du -h "$initramfs" | cut -f1), prepared in $((SECONDS - started)) s"
 
+# --- the Windows programs: run in the guest under this machine's own Wine, in a
+# chroot into this machine's root (shared read-only, a tmpfs over it), with a Wine
+# prefix of their own made here once (a first start takes long in the VM) ---
+filter="${ZAPRIX_VM_FILTER:-*}"
+share=()
+guest_windows=""
+if [[ -n "$windows_build" ]]; then
+    "$root/scripts/setup.sh" windows
+    for program in src/zaprix.exe src/zaprix-config.exe tests/windows/zaprix_close_window.exe; do
+        [[ -f "$windows_build/$program" ]] || fail "no $windows_build/$program: build it with scripts/test-windows.sh"
+    done
+    prefix="$build/vm-wineprefix"
+    if [[ ! -f "$prefix/zaprix-vm-prefix" ]]; then
+        rm -rf "$prefix"
+        # Wine's HID bus, as Debian sets it up, starts only its SDL bus, which knows
+        # game controllers by their input devices; the board's hidraw node needs its
+        # udev bus. With input devices left out, the board is not listed a second time
+        # through its evdev node, nor the VM's keyboard as a HID device.
+        (
+            export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+            key='HKLM\System\CurrentControlSet\Services\winebus'
+            wine wineboot -i &&
+                wine reg add "$key" /v "Enable SDL" /t REG_DWORD /d 0 /f &&
+                wine reg add "$key" /v DisableInput /t REG_DWORD /d 1 /f &&
+                wineserver -w
+        ) </dev/null >"$build/vm-wineprefix.log" 2>&1 || fail "could not make the Wine prefix; see $build/vm-wineprefix.log"
+        touch "$prefix/zaprix-vm-prefix"
+    fi
+    share=(-virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap")
+    guest_windows=" zaprix.windows=$windows_build zaprix.wineprefix=$prefix"
+else
+    echo "test-linux-vm: no Windows build given: the suites of the Windows programs are left out"
+    [[ "$filter" == *-* ]] && filter+=":Wine*" || filter+="-Wine*"
+fi
+
 # --- the run: serial console to the log, verdict through isa-debug-exit ---
 log="$build/vm-console.log"
 command -v qemu-system-x86_64 >/dev/null || fail "qemu-system-x86_64 is not installed"
 booted=$SECONDS
+# The CPU without SMAP: under TCG every Wine process otherwise crashes the guest's
+# kernel (an oops on the way back to user space).
 set +e
 timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 \
-    -accel tcg -cpu max -smp 2 -m 2048M \
+    -accel tcg -cpu max,-smap -smp 2 -m 4096M \
     -display none -monitor none -serial stdio -nic none -no-reboot \
     -kernel "$cache/vmlinuz" -initrd "$initramfs" \
-    -append "console=ttyS0 panic=-1 rdinit=/init quiet loglevel=4${ZAPRIX_VM_FILTER:+ zaprix.filter=$ZAPRIX_VM_FILTER}" \
+    -append "console=ttyS0 panic=-1 rdinit=/init quiet loglevel=4 zaprix.filter=$filter$guest_windows" \
+    "${share[@]}" \
     -usb -device usb-kbd,serial=ZQ-KBD-7 \
     -device isa-debug-exit,iobase=0xf4,iosize=0x04 </dev/null | tee "$log"
 status=${PIPESTATUS[0]}

@@ -8,10 +8,14 @@
 
 namespace zaprix::vmtest {
 
-Outcome RunCli(const std::vector<std::string>& args) {
+Outcome RunCli(const std::vector<std::string>& args, const WatchScript* watch) {
     device::linux_hid::HidrawPlatform platform;
     device::linux_hid::NodeAudit audit;
     cli::Environment environment(platform);
+    if (watch != nullptr) {
+        environment.interrupted = watch->interrupted;
+        environment.pause = watch->pause;
+    }
     environment.audit = &audit;
     std::ostringstream out, err;
     Outcome outcome;

@@ -1,7 +1,9 @@
-// zaprix on the VM's kernel: the commands against a uhid board through hidraw, and
-// the doctor run by an unprivileged user on a node only root may open.
+// zaprix on the VM's kernel: the commands against a uhid board and the USB board
+// through hidraw, and the doctor run by an unprivileged user on a node only root may
+// open.
 
 #include "CliRun.h"
+#include "GadgetBoard.h"
 #include "Guest.h"
 #include "UhidBoard.h"
 #include "cli/Cli.h"
@@ -98,6 +100,61 @@ TEST_F(CliSuite, ListShowSetBackupRestoreAndSelftestThroughHidraw) {
     const Outcome selftest = RunCli({"selftest"});
     EXPECT_EQ(selftest.code, 1);
     EXPECT_TRUE(Has(selftest.err, "needs firmware 1.3 or later; the board did not tell its version")) << selftest.err;
+}
+
+// The same commands on the USB board: its firmware from bcdDevice, so the
+// self-diagnostic runs (and finds B7 at fault).
+TEST_F(CliSuite, TheCommandsOnTheUsbBoardWithItsFirmwareAndSelfDiagnostic) {
+    const std::string usbSerial = "ZX-CLI-0013";
+    GadgetBoard usb(GadgetIdentity{.serial = usbSerial});
+    usb.WithModel([](device::sim::SimulatedBoard& m) {
+        m.SetEncoderMode(1, 2);
+        m.SetRegister(0x40, 10);  // 80 ms
+        m.selfTestVerdict = 7;
+    });
+    ASSERT_TRUE(usb.Plug());
+    ASSERT_TRUE(WaitUntil([&] { return HidrawNodeOf(usbSerial).has_value(); }, 60s)) << "no hidraw node";
+    const std::string usbNode = *HidrawNodeOf(usbSerial);
+    const auto registers = [&] {
+        std::array<std::uint8_t, 256> r{};
+        usb.WithModel([&](device::sim::SimulatedBoard& m) {
+            for (int i = 0; i < 256; ++i) r[static_cast<std::size_t>(i)] = m.Register(static_cast<std::uint8_t>(i));
+        });
+        return r;
+    };
+
+    const Outcome list = RunCli({"list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_TRUE(Has(list.out, usbSerial + "  5e3a:1140  1.3")) << list.out;
+    EXPECT_TRUE(Has(list.out, usbNode)) << list.out;
+    const Outcome show = RunCli({"show", "--serial", usbSerial});
+    EXPECT_EQ(show.code, 0) << show.err;
+    for (const char* line : {"Firmware:     1.3\n", "  B1B2=1:1\n", "  pulse-width=80 ms\n"}) {
+        EXPECT_TRUE(Has(show.out, line)) << line << "\n" << show.out;
+    }
+
+    const auto before = registers();
+    const std::string file = "/tmp/zaprix-vm-usb-backup.json";
+    std::filesystem::remove(file);
+    const Outcome backup = RunCli({"backup", "--serial", usbSerial, file});
+    ASSERT_EQ(backup.code, 0) << backup.err;
+    const Outcome set =
+        RunCli({"set", "--serial", usbSerial, "B1B2=1:4", "invert.B3=on", "invert.B30=on", "pulse-width=16ms"});
+    EXPECT_EQ(set.code, 0) << set.err;
+    usb.WithModel([](device::sim::SimulatedBoard& m) {
+        EXPECT_EQ(m.EncoderMode(1), 8);
+        EXPECT_TRUE(m.Inverted(3));
+        EXPECT_TRUE(m.Inverted(30));
+        EXPECT_EQ(m.Register(0x40), 2);
+    });
+    const Outcome restore = RunCli({"restore", "--serial", usbSerial, file});
+    EXPECT_EQ(restore.code, 0) << restore.err << restore.out;
+    EXPECT_EQ(registers(), before);
+
+    const Outcome selftest = RunCli({"selftest", "--serial", usbSerial, "-v"});
+    EXPECT_EQ(selftest.code, 1) << selftest.err;
+    EXPECT_EQ(selftest.out, "Failed on B7\nraw reply: 0 7\n");
+    EXPECT_EQ(usb.Ep0Faults(), 0);
 }
 
 TEST_F(CliSuite, DoctorAsAnUnprivilegedUserOnARootOnlyNode) {

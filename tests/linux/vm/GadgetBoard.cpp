@@ -192,7 +192,7 @@ void GadgetBoard::ServeEp0() {
         const ssize_t n = ::read(ep0_, events.data(), sizeof events);
         if (n < 0) {
             // EIDRM: the host gave up on a request and sent the next one.
-            if (errno != EINTR && errno != EAGAIN && errno != EIDRM) ++ep0Faults_;
+            if (errno != EINTR && errno != EAGAIN && errno != EIDRM) Fault("event read");
             continue;
         }
         for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof events[0]; ++i) {
@@ -207,16 +207,22 @@ void GadgetBoard::ServeEp0() {
     }
 }
 
+void GadgetBoard::Fault(const char* step) {
+    // Said where it happens: the log of a failed run tells which request was lost.
+    std::fprintf(stderr, "gadget board: ep0 %s failed: %s\n", step, std::strerror(errno));
+    ++ep0Faults_;
+}
+
 void GadgetBoard::ReplyIn(const void* data, std::size_t size, std::uint16_t wLength) {
     const std::size_t length = std::min<std::size_t>(size, wLength);
-    if (::write(ep0_, data, length) < 0) ++ep0Faults_;
+    if (::write(ep0_, data, length) < 0) Fault("reply");
 }
 
 void GadgetBoard::Stall() {
     // gadgetfs stalls an IN request when ep0 is read instead of written; the read
     // returns EL2HLT.
     std::uint8_t none = 0;
-    if (::read(ep0_, &none, 0) >= 0) ++ep0Faults_;
+    if (::read(ep0_, &none, 0) >= 0) Fault("stall");
 }
 
 void GadgetBoard::HandleSetup(const void* request) {
@@ -232,7 +238,7 @@ void GadgetBoard::HandleSetup(const void* request) {
     auto acknowledge = [&] {
         std::array<std::uint8_t, 256> data{};
         const ssize_t n = ::read(ep0_, data.data(), std::min<std::size_t>(length, data.size()));
-        if (n < 0) ++ep0Faults_;
+        if (n < 0) Fault("data stage");
         return std::vector<std::uint8_t>(data.begin(), data.begin() + std::max<ssize_t>(n, 0));
     };
 

@@ -66,6 +66,7 @@ private:
     void HandleSetup(const void* request);
     void ReplyIn(const void* data, std::size_t size, std::uint16_t wLength);
     void Stall();
+    void Fault(const char* step);
     bool StartInput();
     void StopInput();
     void SendInput();

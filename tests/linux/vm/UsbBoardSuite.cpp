@@ -8,6 +8,7 @@
 #include "UhidBoard.h"
 #include "device/linux/HidrawPlatform.h"
 #include "device/linux/HidrawSysfs.h"
+#include "protocol/FeatureFrame.h"
 #include "ui/Controls.h"
 #include "ui/frmMain.h"
 
@@ -143,6 +144,36 @@ TEST_F(UsbBoardSuite, FoundByTagOrProductIdWithItsStringsAndVersionGates) {
     }
 }
 
+// A write and its read-back straight after it, as the window and the command line
+// send them, over and over: the host's SET completes as soon as gadgetfs has taken its
+// data, so the board's reader has only until the next request to see it.
+TEST_F(UsbBoardSuite, EveryWriteOfWritesAndReadsBackToBackReachesTheBoard) {
+    PlugAndWait();
+    const std::string node = *HidrawNodeOf(board.Identity().serial);
+    const int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << node;
+    constexpr int Rounds = 300;
+    int failedCalls = 0;
+    int lastCorrect = 0;
+    for (int i = 0; i < Rounds; ++i) {
+        std::array<std::uint8_t, 65> report{};  // report ID 0, then the frame
+        report[1] = protocol::SetPrefix;
+        report[2] = 0x40;
+        report[3] = static_cast<std::uint8_t>(i % 250 + 1);
+        if (::ioctl(fd, HIDIOCSFEATURE(report.size()), report.data()) < 0) ++failedCalls;
+        std::array<std::uint8_t, 65> answer{};
+        if (::ioctl(fd, HIDIOCGFEATURE(answer.size()), answer.data()) < 0) ++failedCalls;
+        board.WithModel([&](device::sim::SimulatedBoard& m) {
+            if (m.Register(0x40) == report[3]) ++lastCorrect;
+        });
+    }
+    ::close(fd);
+    EXPECT_EQ(failedCalls, 0);
+    EXPECT_EQ(lastCorrect, Rounds) << "writes the board did not see";
+    board.WithModel([&](device::sim::SimulatedBoard& m) { EXPECT_EQ(m.SettingWrites(), Rounds); });
+    EXPECT_EQ(board.Ep0Faults(), 0);
+}
+
 TEST_F(UsbBoardSuite, SettingsSelfDiagnosticTilesAndReplugOnTheRealWindow) {
     board.WithModel([](device::sim::SimulatedBoard& m) {
         m.SetEncoderMode(5, 8);   // "1:4"
@@ -182,10 +213,6 @@ TEST_F(UsbBoardSuite, SettingsSelfDiagnosticTilesAndReplugOnTheRealWindow) {
     board.WithModel([](device::sim::SimulatedBoard& m) { m.SetPressed(2, false); });
     ASSERT_TRUE(RunUntil([&] { return !grid.ShowsPressed(1); })) << "release not painted";
 
-    // Everything above went through the gadget's ep0 reader without a miss.
-    EXPECT_EQ(board.Ep0Faults(), 0);
-    const int faultsBeforeReplug = board.Ep0Faults();
-
     // Unplugged: the gadget unbound, the hidraw node gone, the window's read fails.
     board.Unplug();
     ASSERT_TRUE(RunUntil([&] { return !window->Link().Connected; })) << "the link outlived the board";
@@ -196,18 +223,10 @@ TEST_F(UsbBoardSuite, SettingsSelfDiagnosticTilesAndReplugOnTheRealWindow) {
     ASSERT_TRUE(board.Plug());
     ASSERT_TRUE(RunUntil([&] { return window->Link().Connected && window->Link().SettingsLoaded; }))
         << "the window did not reopen the board";
-    // Now and then the gadget's ep0 reader, beside a software-emulated host busy with a
-    // new device, misses a request of the reload (it counts it): the window then rightly
-    // shows the defaults of a read-back that ended early, which says nothing of the
-    // board. Picking the board again reloads it, as a user would.
-    if (board.Ep0Faults() != faultsBeforeReplug) {
-        std::fprintf(stderr, "gadget board: ep0 missed a request after the replug; picking the board again\n");
-        emit List("SerNo")->activated(0);
-        ASSERT_TRUE(RunUntil([&] { return window->Link().Connected && window->Link().SettingsLoaded; }));
-    }
     EXPECT_EQ(List("Enc5")->currentIndex(), 2);  // the board kept the user's change
     EXPECT_EQ(Text("lblVersion"), " 1.3");
     ASSERT_TRUE(RunUntil([&] { return grid.ShowsPressed(63); })) << "no tiles after the reopening";
+    EXPECT_EQ(board.Ep0Faults(), 0);
 }
 
 TEST_F(UsbBoardSuite, BesideAUhidBoardBothListedTheLastSelectedAndSwitched) {
