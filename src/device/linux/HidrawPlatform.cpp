@@ -102,15 +102,18 @@ void HidrawPlatform::HidD_GetHidGuid(ClassGuid& hidGuid) {
 
 void HidrawPlatform::Listen() {
     if (!hotplug_) return;
-    // A tick asks up to three times (its scan, each pass): one look serves them all.
-    const auto now = std::chrono::steady_clock::now();
-    if (listened_ && now - *listened_ < ListenInterval) return;
-    listened_ = now;
+    // Word is taken whenever asked: an event loop woken by the socket must find it
+    // emptied, or it would wake again at once. Receiving from an empty socket is one
+    // call that returns at once.
     const std::uint64_t heard = hotplug_->Drain();
     if (heard != 0) {
         changes_ += heard;
         listing_.reset();
     }
+    // A tick asks up to three times (its scan, each pass): one look serves them all.
+    const auto now = std::chrono::steady_clock::now();
+    if (listened_ && now - *listened_ < ListenInterval) return;
+    listened_ = now;
     // Where the word does not reach the program (a network namespace of its own, where
     // the kernel's events are not sent) a node appearing or leaving still changes the
     // dev root's time: one stat, and the listing is not trusted past it.

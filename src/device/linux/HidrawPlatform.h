@@ -48,8 +48,8 @@ public:
     [[nodiscard]] std::uint64_t ListingReads() const { return listingReads_; }
     [[nodiscard]] std::uint64_t UsbStringRequests() const { return usbStringRequests_; }
 
-    // Word of changes is looked for at most this often: well within a poll interval,
-    // so a board plugged in is still listed by the next tick.
+    // The dev root's time is looked at at most this often: well within a poll interval,
+    // so a board whose word never came is still listed by the next tick.
     static constexpr std::chrono::milliseconds ListenInterval{20};
 
     std::uint32_t InterfaceRecordSize() const override { return sizeof(InterfaceRecord); }
@@ -92,6 +92,7 @@ public:
     std::optional<KnownInterface> KnownInterfaceOf(Handle deviceInfoSet, const InterfaceRecord& interfaceData) override;
     bool DeviceNotifications() const override { return hotplug_ != nullptr; }
     std::uint64_t DeviceChanges() override;
+    int DeviceChangeDescriptor() const override { return hotplug_ ? hotplug_->Descriptor() : -1; }
 
 private:
     struct OpenFile {
