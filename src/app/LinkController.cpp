@@ -87,7 +87,9 @@ void LinkController::DevicesChanged() {
         return;
     }
     Reconnect(Rescan::Yes);
-    if (link_.Connected) ResumeTicks();
+    // Opened; or a board listed that would not open, or the platform found its word
+    // does not reach it: the design's ticks take over.
+    if (!NothingToTickFor()) ResumeTicks();
 }
 
 void LinkController::WaitForBoards() {

@@ -392,6 +392,22 @@ TEST_F(Monitor, WithWordOfArrivalsNothingTicksWhileNoBoardIsThere) {
     EXPECT_FALSE(check->isActive());
 }
 
+// While the ticks wait for word, an arrival check that finds the platform no longer
+// trusting its word (it saw a node come untold) hands back to the design's polling.
+TEST(Poller, TheArrivalCheckHandsBackToPollingWhenTheWordIsLost) {
+    Rig rig;
+    rig.Start();
+    QTimer* timer = rig.window->Timer();
+    QTimer* check = rig.window->ArrivalCheck();
+    ASSERT_FALSE(timer->isActive());
+    rig.platform.SetNotifications(false);
+    ASSERT_TRUE(QMetaObject::invokeMethod(check, "timeout"));
+    EXPECT_FALSE(rig.window->Link().Connected);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(check->isActive());
+    rig.ExpectCleanBooks();
+}
+
 TEST_F(Monitor, AfterReconnectingWithTheSameButtonsNothingIsRepainted) {
     StartWithBoard();
     Board().SetPressed(5, true);
