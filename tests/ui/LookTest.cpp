@@ -71,9 +71,7 @@ protected:
 
 TEST_F(Look, TheToolkitsDefaultIsTheDesignsAndTheTileNumbersFitTheirTiles) {
     rig.Create();
-    const QFont font = QApplication::font();
-    EXPECT_EQ(font.family().toStdString(), "MS Sans Serif");
-    EXPECT_DOUBLE_EQ(font.pointSizeF(), 8.25);
+    ExpectDesignFace(QApplication::font(), 8.25);
     rig.Start();
     // Qt's offscreen platform on Windows has no font database: it names no face and its
     // measures are no font's, so there is nothing there to fit.

@@ -92,10 +92,7 @@ TEST_F(WindowLayout, EveryControlAsDesigned) {
             EXPECT_EQ(CaptionOf(widget).toStdString(), d.caption);
         }
         if (d.designFont) {
-            EXPECT_EQ(widget->font().family().toStdString(), "MS Sans Serif");
-            EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), 9.75);
-            EXPECT_FALSE(widget->font().bold() || widget->font().italic() || widget->font().underline() ||
-                         widget->font().strikeOut());
+            ExpectDesignFace(widget->font(), 9.75);
         } else if (std::string(d.kind) != "QWidget") {  // a shape shows no text
             EXPECT_EQ(widget->font(), QApplication::font());
         }
