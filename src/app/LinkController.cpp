@@ -86,10 +86,22 @@ void LinkController::DevicesChanged() {
         RefreshBoardList();
         return;
     }
-    Reconnect(Rescan::Yes);
+    // With no board listed before nor now the window already shows what a listing
+    // would: a pass of its own looks, and the list and the panel are left alone.
+    if (!listed_.empty() || AnyBoardListed()) Reconnect(Rescan::Yes);
     // Opened; or a board listed that would not open, or the platform found its word
     // does not reach it: the design's ticks take over.
     if (!NothingToTickFor()) ResumeTicks();
+}
+
+bool LinkController::AnyBoardListed() {
+    device::HidLink pass;
+    bool any = false;
+    device::EnumerationPass(platform_, pass, [&any](const device::InterfaceFinding&) {
+        any = true;
+        return device::BoardAction::Close;
+    });
+    return any;
 }
 
 void LinkController::WaitForBoards() {

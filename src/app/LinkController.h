@@ -73,6 +73,8 @@ private:
 
     // The ticks stop and the arrival check runs, or the other way round.
     [[nodiscard]] bool NothingToTickFor() const;
+    // A pass of its own, the link and the list untouched: is any board there?
+    [[nodiscard]] bool AnyBoardListed();
     void WaitForBoards();
     void ResumeTicks();
 

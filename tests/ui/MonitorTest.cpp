@@ -332,9 +332,11 @@ TEST_F(Monitor, WithWordOfArrivalsNothingTicksWhileNoBoardIsThere) {
     EXPECT_TRUE(check->isActive());
     EXPECT_EQ(check->interval(), app::ArrivalCheckInterval);
 
-    // Another device leaving lists the boards again, and still nothing ticks.
+    // Another device leaving is looked at in one pass, and still nothing ticks.
+    rig.platform.ClearCalls();
     rig.platform.Unplug(mouse);
     QCoreApplication::processEvents();
+    EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), 1u);
     EXPECT_FALSE(timer->isActive());
     EXPECT_TRUE(check->isActive());
 
@@ -348,7 +350,7 @@ TEST_F(Monitor, WithWordOfArrivalsNothingTicksWhileNoBoardIsThere) {
     EXPECT_TRUE(link.SettingsLoaded);
     EXPECT_EQ(rig.platform.DeviceOf(link.FeatureHandle), id);
     EXPECT_EQ(rig.SerialEntries(), (std::vector<std::string>{"S1", "S2"}));
-    EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), 2u);  // the listing, the open
+    EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), 3u);  // the look, the listing, the open
     EXPECT_TRUE(timer->isActive());
     EXPECT_FALSE(check->isActive());
     EXPECT_EQ(Interval(), 50);
