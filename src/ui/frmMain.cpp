@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -28,29 +27,12 @@ using monitor::TwipsToPixels;
 constexpr double ClientWidth = 9960;
 constexpr double ClientHeight = 8610;
 
-// The design's face; where it is missing, faces of the same narrow build keep the
-// captions inside their designed boxes. Looked up once in the families the platform
-// has: the toolkit would try each missing face again at every size and script, asking
-// the system's font matching each time, before it came to the one present. The faces
-// from the first present on stay, in order, for the characters it lacks; with none
-// present, the whole list goes to the toolkit's own fallback.
-const QStringList& DesignFamilies() {
-    static const QStringList families = [] {
-        const QStringList design{QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                                 QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
-        const QStringList present = QFontDatabase::families();
-        for (qsizetype i = 0; i < design.size(); ++i) {
-            if (present.contains(design[i], Qt::CaseInsensitive)) return design.mid(i);
-        }
-        return design;
-    }();
-    return families;
-}
-
-// The design's face at a size.
+// The design's face at a size; where the face is missing, faces of the same narrow
+// build keep the captions inside their designed boxes.
 QFont DesignFace(double points) {
-    QFont font;
-    font.setFamilies(DesignFamilies());
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
@@ -106,10 +88,7 @@ DropDownList* MakeList(QWidget* parent, const char* name, double left, double to
 
 QPlainTextEdit* MakeTextBox(QWidget* parent, const char* name, const char* text, double left, double top,
                             double width, double height) {
-    // The text comes once the font is set: a font change lays out the document again.
-    auto* box = Designed(new QPlainTextEdit(parent), name, true, left, top, width, height);
-    box->setPlainText(QString::fromLatin1(text));
-    return box;
+    return Designed(new QPlainTextEdit(QString::fromLatin1(text), parent), name, true, left, top, width, height);
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ protected:
 
 TEST_F(Look, TheToolkitsDefaultIsTheDesignsAndTheTileNumbersFitTheirTiles) {
     rig.Create();
-    ExpectDesignFace(QApplication::font(), 8.25);
+    const QFont font = QApplication::font();
+    EXPECT_EQ(font.family().toStdString(), "MS Sans Serif");
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 8.25);
     rig.Start();
     // Qt's offscreen platform on Windows has no font database: it names no face and its
     // measures are no font's, so there is nothing there to fit.

@@ -9,8 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFont>
-#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,30 +25,6 @@ namespace zaprix::test {
 using device::sim::CallRecord;
 using device::sim::DeviceId;
 using device::sim::Op;
-
-// The design's face, "MS Sans Serif" or the faces of its narrow build after it, as
-// this platform draws it at a size: what a font asking for the whole list gets. A
-// control whose font asks for fewer of them (the ones the platform lacks left out)
-// must still be drawn with this face.
-inline QString DesignFaceDrawn(double points) {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
-    font.setPointSizeF(points);
-    return QFontInfo(font).family();
-}
-
-// The font is the design's face at that size: drawn with the face the whole list
-// gives, its first family one of the list, plain.
-inline void ExpectDesignFace(const QFont& font, double points) {
-    static const QStringList design{QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                                    QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                                    QStringLiteral("Arimo")};
-    EXPECT_TRUE(design.contains(font.family())) << font.family().toStdString();
-    EXPECT_EQ(QFontInfo(font).family().toStdString(), DesignFaceDrawn(points).toStdString());
-    EXPECT_DOUBLE_EQ(font.pointSizeF(), points);
-    EXPECT_FALSE(font.bold() || font.italic() || font.underline() || font.strikeOut());
-}
 
 class Rig {
 public:

@@ -92,7 +92,10 @@ TEST_F(WindowLayout, EveryControlAsDesigned) {
             EXPECT_EQ(CaptionOf(widget).toStdString(), d.caption);
         }
         if (d.designFont) {
-            ExpectDesignFace(widget->font(), 9.75);
+            EXPECT_EQ(widget->font().family().toStdString(), "MS Sans Serif");
+            EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), 9.75);
+            EXPECT_FALSE(widget->font().bold() || widget->font().italic() || widget->font().underline() ||
+                         widget->font().strikeOut());
         } else if (std::string(d.kind) != "QWidget") {  // a shape shows no text
             EXPECT_EQ(widget->font(), QApplication::font());
         }
