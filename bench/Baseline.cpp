@@ -1,7 +1,8 @@
 // The baseline of the whole-process benchmark: the window's controls as bare Qt
-// widgets of the same kinds and number, at the same places, and a 50 ms timer that
-// repaints the tiles of the buttons that moved, the way a plain Qt program would do
-// it. No board, no protocol, none of the project's code: what the toolkit costs.
+// widgets of the same kinds and number, at the same places, and with a board a 50 ms
+// timer that repaints the tiles of the buttons that moved, the way a plain Qt program
+// would do it; with none, no timer at all. No board, no protocol, none of the
+// project's code: what the toolkit costs.
 
 #include "FirstPaint.h"
 #include "Pattern.h"
@@ -143,8 +144,11 @@ int main(int argc, char** argv) {
             captions[static_cast<std::size_t>(k)]->setPalette(palette);
         }
     });
-    if (options.board) pattern.start(zaprix::bench::PatternStepMs);
-    poll.start(50);
+    // With no board the bare window has nothing to do, and no timer: the floor.
+    if (options.board) {
+        pattern.start(zaprix::bench::PatternStepMs);
+        poll.start(50);
+    }
 
     window.show();
     return QApplication::exec();

@@ -1,6 +1,7 @@
 // The application's window as the whole-process benchmark runs it: on the simulated
 // platform with one board streaming reports while its buttons move, or with no board;
-// or on the system's own platform (no board plugged in: it rescans every tick).
+// or on the system's own platform with no board plugged in: waiting for the system's
+// word of arrivals, or, told nothing, rescanning every tick as designed.
 
 #include "FirstPaint.h"
 #include "Pattern.h"
@@ -9,6 +10,9 @@
 #include "ui/frmMain.h"
 #ifdef ZAPRIX_HAS_SYSTEM_PLATFORM
 #include "device/SystemPlatform.h"
+#ifdef __linux__
+#include "device/linux/HidrawPlatform.h"
+#endif
 #endif
 
 #include <QApplication>
@@ -114,7 +118,10 @@ int main(int argc, char** argv) {
     zaprix::device::sim::DeviceId board = zaprix::device::sim::NoDevice;
     if (options.system) {
 #ifdef ZAPRIX_HAS_SYSTEM_PLATFORM
-        platform = zaprix::device::MakeSystemPlatform();
+#ifdef __linux__
+        if (options.toldNothing) platform = std::make_unique<zaprix::device::linux_hid::HidrawPlatform>();
+#endif
+        if (!platform) platform = zaprix::device::MakeSystemPlatform();
 #else
         std::fprintf(stderr, "no system platform in this build\n");
         return 2;

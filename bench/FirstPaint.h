@@ -25,9 +25,18 @@ inline double CpuMilliseconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+// Times the process gave up the processor to wait, over all its threads: each wake-up
+// of an event loop ends with one, so the count is the wake-ups.
+inline long VoluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
 struct Options {
     bool board = false;      // a board streams with buttons moving (else none)
     bool system = false;     // the system's own platform (application only)
+    bool toldNothing = false;  // ... without its word of arrivals: the designed polling
     double seconds = 0;      // how long to run after the first frame; 0: close at once
 };
 
@@ -38,9 +47,10 @@ inline Options ParseOptions(int argc, char** argv) {
         if (arg == "--board") options.board = true;
         else if (arg == "--no-board") options.board = false;
         else if (arg == "--system") options.system = true;
+        else if (arg == "--told-nothing") options.toldNothing = true;
         else if (arg == "--seconds" && i + 1 < argc) options.seconds = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--board|--no-board] [--system] [--seconds S]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--board|--no-board] [--system [--told-nothing]] [--seconds S]\n", argv[0]);
             std::exit(2);
         }
     }
@@ -62,10 +72,14 @@ protected:
             // The frame is done once this event is handled; count from the next turn.
             QTimer::singleShot(0, this, [this] {
                 cpuAtPaint_ = CpuMilliseconds();
+                switchesAtPaint_ = VoluntarySwitches();
                 QTimer::singleShot(static_cast<int>(seconds_ * 1000), this, [this] {
                     const double cpu = CpuMilliseconds() - cpuAtPaint_;
+                    // The run's own closing timer woke the loop once.
+                    const long wakeups = VoluntarySwitches() - switchesAtPaint_ - 1;
                     const auto widgets = QApplication::allWidgets().size();
-                    std::printf("cpu_after_paint_ms=%.1f widgets=%lld\n", cpu, static_cast<long long>(widgets));
+                    std::printf("cpu_after_paint_ms=%.1f wakeups_after_paint=%ld widgets=%lld\n", cpu, wakeups,
+                                static_cast<long long>(widgets));
                     if (std::getenv("ZAPRIX_BENCH_WIDGETS") != nullptr) PrintWidgetKinds();
                     std::fflush(stdout);
                     window_->close();
@@ -87,6 +101,7 @@ private:
     double seconds_;
     bool painted_ = false;
     double cpuAtPaint_ = 0;
+    long switchesAtPaint_ = 0;
 };
 
 }  // namespace zaprix::bench

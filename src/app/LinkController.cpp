@@ -21,7 +21,11 @@ void LinkController::Start() {
     ListBoards();
     link_.Connected = OpenSelectedBoard();
     LoadSettings();
-    view_.SetTimerEnabled(true);
+    if (NothingToTickFor()) {
+        WaitForBoards();
+    } else {
+        view_.SetTimerEnabled(true);
+    }
 }
 
 void LinkController::SelectBoard() {
@@ -31,7 +35,7 @@ void LinkController::SelectBoard() {
     link_.SwitchPending = true;
     if (link_.Connected) Teardown();
     Reconnect(Rescan::No);
-    view_.SetTimerEnabled(true);
+    ResumeTicks();
 }
 
 void LinkController::Reconnect(Rescan rescan) {
@@ -62,11 +66,57 @@ void LinkController::ReadFinished(bool boardStillThere) {
 }
 
 void LinkController::ReconnectIfDown() {
-    if (!link_.Connected) Reconnect(Rescan::Yes);
+    if (link_.Connected) return;
+    Reconnect(Rescan::Yes);
+    if (NothingToTickFor()) WaitForBoards();
+}
+
+bool LinkController::NothingToTickFor() const {
+    // A board listed but not opened (no access yet, a failed exchange) is tried again
+    // at the design's pace: no word would come for it.
+    return !link_.Connected && listed_.empty() && platform_.DeviceNotifications();
+}
+
+void LinkController::DevicesChanged() {
+    if (!link_.ScanComplete) {
+        (void)platform_.DeviceChanges();  // the next listing records the count it finds
+        return;
+    }
+    if (link_.Connected) {
+        RefreshBoardList();
+        return;
+    }
+    // With no board listed before nor now the window already shows what a listing
+    // would: a pass of its own looks, and the list and the panel are left alone.
+    if (!listed_.empty() || AnyBoardListed()) Reconnect(Rescan::Yes);
+    // Opened; or a board listed that would not open, or the platform found its word
+    // does not reach it: the design's ticks take over.
+    if (!NothingToTickFor()) ResumeTicks();
+}
+
+bool LinkController::AnyBoardListed() {
+    device::HidLink pass;
+    bool any = false;
+    device::EnumerationPass(platform_, pass, [&any](const device::InterfaceFinding&) {
+        any = true;
+        return device::BoardAction::Close;
+    });
+    return any;
+}
+
+void LinkController::WaitForBoards() {
+    view_.SetTimerEnabled(false);
+    view_.SetArrivalCheckEnabled(true);
+}
+
+void LinkController::ResumeTicks() {
+    view_.SetArrivalCheckEnabled(false);
+    view_.SetTimerEnabled(true);
 }
 
 void LinkController::Shutdown() {
     view_.SetTimerEnabled(false);
+    view_.SetArrivalCheckEnabled(false);
     link_.ScanComplete = false;
     if (link_.Connected) {
         CloseBoardHandles(platform_, link_);

@@ -18,6 +18,10 @@ namespace zaprix::app {
 
 inline constexpr int PollInterval = 50;       // ms, while the link is good
 inline constexpr int ReconnectInterval = 250; // ms, after the link was closed
+// ms: while no board is open where the platform tells of arrivals, the ticks stop and
+// this slow check alone catches a board whose word never came (a lost message, a node
+// made open to the user later).
+inline constexpr int ArrivalCheckInterval = 5000;
 
 class LinkController {
 public:
@@ -47,8 +51,16 @@ public:
     // The poll tick's read came back: a board that is gone, or a switch the user
     // asked for, closes the link; otherwise the tick keeps its fast pace.
     void ReadFinished(bool boardStillThere);
-    // While no board is open, every tick lists the boards again and reopens one.
+    // While no board is open, every tick lists the boards again and reopens one. Where
+    // the platform tells of arrivals, a tick that lists no board stops the ticks: the
+    // word, or the arrival check, then wakes DevicesChanged.
     void ReconnectIfDown();
+
+    // The platform told of an arrival or a removal, or the arrival check came: with no
+    // board open, lists the boards and opens the selected one at once, and the ticks
+    // start again once one is open; with one open, the list follows. Word heard
+    // before start-up or after shutdown is taken and dropped.
+    void DevicesChanged();
 
     // Closes the link in the fixed order the switch and the poll tick share.
     void Teardown();
@@ -58,6 +70,13 @@ private:
     // first, the switch keeps the list the user picked from.
     enum class Rescan { No, Yes };
     void Reconnect(Rescan rescan);
+
+    // The ticks stop and the arrival check runs, or the other way round.
+    [[nodiscard]] bool NothingToTickFor() const;
+    // A pass of its own, the link and the list untouched: is any board there?
+    [[nodiscard]] bool AnyBoardListed();
+    void WaitForBoards();
+    void ResumeTicks();
 
     device::HidPlatform& platform_;
     DeviceLink& link_;

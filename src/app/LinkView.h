@@ -33,6 +33,9 @@ public:
     // The poll timer.
     virtual void SetTimerEnabled(bool enabled) = 0;
     virtual void SetTimerInterval(int milliseconds) = 0;
+    // The slow check that runs while the poll timer waits for word of a board
+    // (ArrivalCheckInterval); a view whose platform tells nothing never needs it.
+    virtual void SetArrivalCheckEnabled(bool enabled) { (void)enabled; }
 };
 
 }  // namespace zaprix::app

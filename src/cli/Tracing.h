@@ -7,6 +7,7 @@
 #include "device/HidPlatform.h"
 
 #include <ostream>
+#include <utility>
 
 namespace zaprix::cli {
 
@@ -53,6 +54,10 @@ public:
     }
     bool DeviceNotifications() const override { return inner_.DeviceNotifications(); }
     std::uint64_t DeviceChanges() override { return inner_.DeviceChanges(); }
+    int DeviceChangeDescriptor() const override { return inner_.DeviceChangeDescriptor(); }
+    void SetDeviceChangeHandler(std::function<void()> handler) override {
+        inner_.SetDeviceChangeHandler(std::move(handler));
+    }
     std::string LastErrorText() const override { return inner_.LastErrorText(); }
 
 private:

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -199,6 +200,16 @@ public:
     // never waits. A platform that is told nothing says false and its count stays 0.
     [[nodiscard]] virtual bool DeviceNotifications() const { return false; }
     [[nodiscard]] virtual std::uint64_t DeviceChanges() { return 0; }
+
+    // How the word reaches a program that is not asking, so that nothing needs to run
+    // while nothing happens. Where it comes on a descriptor (a socket), its number: the
+    // event loop watches it and reads DeviceChanges once it is readable; elsewhere -1.
+    [[nodiscard]] virtual int DeviceChangeDescriptor() const { return -1; }
+    // Where it comes as a message that the thread's own dispatch delivers (or as a plug
+    // of the simulator), the platform calls the handler from inside that delivery, which
+    // may be inside a call of this platform: the handler only asks for a listing later,
+    // it never lists or opens itself. An empty handler stops the calls.
+    virtual void SetDeviceChangeHandler(std::function<void()> handler) { (void)handler; }
 
     // The system's own words for the most recent call's failure, for the command
     // line's diagnostics; empty when it succeeded, never empty when it failed.

@@ -106,9 +106,13 @@ frmMain::frmMain(device::HidPlatform& platform, device::BoardLocks* locks, QWidg
     Frame3->installEventFilter(this);
     ShowSerialHint();
     BindHandlers();
+    ListenForDevices();
 }
 
-frmMain::~frmMain() { Form_Unload(); }
+frmMain::~frmMain() {
+    Form_Unload();
+    platform_.SetDeviceChangeHandler({});
+}
 
 void frmMain::BuildWindow() {
     setObjectName(QStringLiteral("frmMain"));
@@ -348,6 +352,31 @@ void frmMain::BindHandlers() {
     connect(Timer_, &QTimer::timeout, this, [this] { poller_->PollInputReport(); });
 }
 
+void frmMain::ListenForDevices() {
+    ArrivalCheck_ = new QTimer(this);
+    ArrivalCheck_->setObjectName(QStringLiteral("ArrivalCheck"));
+    ArrivalCheck_->setInterval(app::ArrivalCheckInterval);
+    connect(ArrivalCheck_, &QTimer::timeout, this, [this] { controller_.DevicesChanged(); });
+    // A readable socket: the word is read and the boards listed in the same turn.
+    if (const int descriptor = platform_.DeviceChangeDescriptor(); descriptor >= 0) {
+        deviceWord_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(deviceWord_, &QSocketNotifier::activated, this, [this] { controller_.DevicesChanged(); });
+    }
+    // A message comes while it is delivered, possibly inside a call of the platform made
+    // by the link itself: the listing waits for the loop's next turn, once for a burst.
+    platform_.SetDeviceChangeHandler([this] {
+        if (changePosted_) return;
+        changePosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                changePosted_ = false;
+                controller_.DevicesChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void frmMain::Form_Load() { controller_.Start(); }
 
 void frmMain::Form_Unload() {
@@ -410,6 +439,11 @@ std::string frmMain::SelectedSerial() const {
 void frmMain::SetTimerEnabled(bool enabled) {
     if (enabled && !Timer_->isActive()) Timer_->start();
     if (!enabled) Timer_->stop();
+}
+
+void frmMain::SetArrivalCheckEnabled(bool enabled) {
+    if (enabled && !ArrivalCheck_->isActive()) ArrivalCheck_->start();
+    if (!enabled) ArrivalCheck_->stop();
 }
 
 void frmMain::SetTimerInterval(int milliseconds) {

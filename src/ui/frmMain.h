@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,6 +43,7 @@ public:
     [[nodiscard]] monitor::InputPoller& Poller() { return *poller_; }
     [[nodiscard]] SettingsPanel& Panel() { return *panel_; }
     [[nodiscard]] QTimer* Timer() const { return Timer_; }
+    [[nodiscard]] QTimer* ArrivalCheck() const { return ArrivalCheck_; }
     // The panel's load, as the link controller runs it.
     void LoadDeviceSettings() { controller_.LoadSettings(); }
 
@@ -58,6 +60,7 @@ public:
     [[nodiscard]] std::string SelectedSerial() const override;
     void SetTimerEnabled(bool enabled) override;
     void SetTimerInterval(int milliseconds) override;
+    void SetArrivalCheckEnabled(bool enabled) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,11 +76,14 @@ private:
     // and a serial list that says no board is there.
     void FollowEncoderPanel();
     void ShowSerialHint();
+    // The platform's word of arrivals and removals wakes the link; nothing polls for it.
+    void ListenForDevices();
 
     device::HidPlatform& platform_;
     app::DeviceLink link_;
     app::LinkController controller_;
     bool unloaded_ = false;
+    bool changePosted_ = false;  // word came and its listing is queued
 
     QGroupBox* Frame1 = nullptr;
     QGroupBox* Frame3 = nullptr;
@@ -91,6 +97,8 @@ private:
     QLabel* Label2 = nullptr;
     QLabel* lblVersion = nullptr;
     QTimer* Timer_ = nullptr;
+    QTimer* ArrivalCheck_ = nullptr;
+    QSocketNotifier* deviceWord_ = nullptr;
     QLabel* Invert = nullptr;
     QLabel* Label23 = nullptr;
     std::array<DropDownList*, 16> Enc{};

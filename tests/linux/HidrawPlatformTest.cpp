@@ -497,5 +497,34 @@ TEST_F(HidrawScan, ListingKeptUntilANodeArrivesOrLeaves) {
     EXPECT_EQ(platform->DeviceChanges(), 0u);
 }
 
+// A node that comes with no word of it within the grace: the word does not reach the
+// program, and the platform says from then on that it tells nothing (so the window
+// polls) and keeps no listing. A word that comes late, within the grace, is still word.
+TEST_F(HidrawScan, ANodeThatCameUntoldPastTheGraceEndsTheTrustInTheWord) {
+    tree.Add(Device(0, 0x1234, 0x0001, "KEY-1"));
+    MakeWithHotplug();
+    EXPECT_TRUE(Pass().empty());
+
+    tree.Add(Device(1, 0x5E3A, 0x1140, "ZX-1"));  // seen by the dev root's time alone
+    NextTick();
+    EXPECT_EQ(Pass(), std::vector<std::string>{"ZX-1"});
+    events = 1;  // late, but within the grace
+    std::this_thread::sleep_for(HidrawPlatform::WordGrace + std::chrono::milliseconds(100));
+    (void)platform->DeviceChanges();
+    EXPECT_TRUE(platform->DeviceNotifications());
+
+    tree.Add(Device(2, 0x5E3A, 0x1141, "ZX-2"));
+    NextTick();
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"ZX-1", "ZX-2"}));
+    EXPECT_TRUE(platform->DeviceNotifications());  // its word may still come
+    std::this_thread::sleep_for(HidrawPlatform::WordGrace + std::chrono::milliseconds(100));
+    (void)platform->DeviceChanges();
+    EXPECT_FALSE(platform->DeviceNotifications());
+    const auto reads = platform->ListingReads();
+    EXPECT_EQ(Pass().size(), 2u);
+    EXPECT_EQ(Pass().size(), 2u);
+    EXPECT_EQ(platform->ListingReads(), reads + 2);
+}
+
 }  // namespace
 }  // namespace zaprix::test

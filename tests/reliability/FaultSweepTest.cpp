@@ -147,8 +147,9 @@ struct Sweep : ::testing::TestWithParam<Scenario> {
             EXPECT_EQ(rig.platform.OpenDeviceHandleCount(), 0u);
             return;
         }
-        // The link comes back only through the timer's ticks: it must still run.
-        EXPECT_TRUE(rig.window->Timer()->isActive());
+        // The link comes back only through the timer's ticks, or where the platform
+        // tells of arrivals and none was listed, its slow arrival check: one must run.
+        EXPECT_TRUE(rig.window->Timer()->isActive() || rig.window->ArrivalCheck()->isActive());
 
         rig.platform.ClearFailures();
         rig.platform.ClearCalls();

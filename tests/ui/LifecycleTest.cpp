@@ -10,15 +10,21 @@ namespace {
 
 QTimer* TimerOf(const Rig& rig) { return rig.window->Timer(); }
 
+// With no board listed where the platform tells of arrivals, the poll timer waits
+// stopped for their word and the slow arrival check runs instead; where it tells
+// nothing, the timer polls as designed.
 TEST(Lifecycle, StartUpWithZeroOneAndThreeBoards) {
     struct Case {
         int boards;
+        bool told;  // the platform tells of arrivals
         bool serNoEnabled;
         std::string selected;
     };
-    for (const Case& c : {Case{0, false, ""}, Case{1, false, "S1"}, Case{3, true, "S3"}}) {
-        SCOPED_TRACE(c.boards);
+    for (const Case& c : {Case{0, true, false, ""}, Case{0, false, false, ""}, Case{1, true, false, "S1"},
+                          Case{3, true, true, "S3"}, Case{3, false, true, "S3"}}) {
+        SCOPED_TRACE(std::to_string(c.boards) + (c.told ? " boards, told of arrivals" : " boards, told nothing"));
         Rig rig;
+        rig.platform.SetNotifications(c.told);
         rig.platform.Plug(device::sim::MakeMouse());
         for (int i = 1; i <= c.boards; ++i) rig.AddBoard(std::u16string{u'S', static_cast<char16_t>(u'0' + i)});
         rig.Start();
@@ -31,7 +37,9 @@ TEST(Lifecycle, StartUpWithZeroOneAndThreeBoards) {
         EXPECT_EQ(link.SettingsLoaded, c.boards > 0);
         EXPECT_TRUE(link.ScanComplete);
         EXPECT_FALSE(link.SwitchPending);
-        EXPECT_TRUE(TimerOf(rig)->isActive());
+        const bool waits = c.boards == 0 && c.told;
+        EXPECT_EQ(TimerOf(rig)->isActive(), !waits);
+        EXPECT_EQ(rig.window->ArrivalCheck()->isActive(), waits);
         EXPECT_EQ(TimerOf(rig)->interval(), 50);
         EXPECT_TRUE(rig.window->isVisible());
         for (int i = 0; i < 8; ++i) EXPECT_EQ(link.BitMasks[static_cast<std::size_t>(i)], 1 << i);

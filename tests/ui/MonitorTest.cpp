@@ -294,8 +294,11 @@ TEST(Poller, ASwitchPendingWhileNoBoardComesBackStaysPending) {
     EXPECT_EQ(rig.interval, 50);
 }
 
+// The designed polling, where the platform tells nothing of arrivals.
 TEST_F(Monitor, ATickThatBeginsDisconnectedLeavesTheIntervalAlone) {
+    rig.platform.SetNotifications(false);
     rig.Start();
+    ASSERT_TRUE(rig.window->Timer()->isActive());
     EXPECT_EQ(Interval(), 50);
     rig.Tick();
     rig.Tick();
@@ -311,6 +314,99 @@ TEST_F(Monitor, ATickThatBeginsDisconnectedLeavesTheIntervalAlone) {
     EXPECT_EQ(Interval(), 250);
     rig.Tick();
     EXPECT_EQ(Interval(), 250);
+    EXPECT_TRUE(rig.window->Timer()->isActive());
+    EXPECT_FALSE(rig.window->ArrivalCheck()->isActive());
+    rig.ExpectCleanBooks();
+}
+
+// Where the platform tells of arrivals, nothing ticks while no board is listed: the
+// word of a plug opens the board on the loop's next turn, before any tick would; a
+// lost board stops the ticks again once the tick that closed the link lists none.
+TEST_F(Monitor, WithWordOfArrivalsNothingTicksWhileNoBoardIsThere) {
+    const auto mouse = rig.platform.Plug(device::sim::MakeMouse());
+    rig.Start();
+    QTimer* timer = rig.window->Timer();
+    QTimer* check = rig.window->ArrivalCheck();
+    const auto& link = rig.window->Link();
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(check->isActive());
+    EXPECT_EQ(check->interval(), app::ArrivalCheckInterval);
+
+    // Another device leaving is looked at in one pass, and still nothing ticks.
+    rig.platform.ClearCalls();
+    rig.platform.Unplug(mouse);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), 1u);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(check->isActive());
+
+    // Two boards plugged at once: the word is handled once, outside the plug.
+    rig.platform.ClearCalls();
+    rig.AddBoard(u"S1");
+    id = rig.AddBoard(u"S2");
+    EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), 0u);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(link.Connected);
+    EXPECT_TRUE(link.SettingsLoaded);
+    EXPECT_EQ(rig.platform.DeviceOf(link.FeatureHandle), id);
+    EXPECT_EQ(rig.SerialEntries(), (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_EQ(rig.platform.CountOf(Op::SetupDiGetClassDevsA), 3u);  // the look, the listing, the open
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(check->isActive());
+    EXPECT_EQ(Interval(), 50);
+
+    // Word of the open board leaving changes nothing: its read tells, and that tick,
+    // finding the other board, opens it and keeps ticking.
+    rig.platform.Unplug(id);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(link.Connected);
+    rig.Tick();
+    ASSERT_TRUE(link.Connected);
+    EXPECT_EQ(rig.SerialEntries(), std::vector<std::string>{"S1"});
+    EXPECT_TRUE(timer->isActive());
+
+    // The last board gone: the tick that closes the link stops the ticks.
+    rig.platform.SetNotifications(false);  // its word is lost; the read still tells
+    rig.platform.Unplug(rig.platform.DeviceOf(link.FeatureHandle));
+    rig.platform.SetNotifications(true);
+    rig.Tick();
+    EXPECT_FALSE(link.Connected);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(check->isActive());
+    EXPECT_EQ(Interval(), 250);
+
+    // A board whose word never came is found by the arrival check.
+    rig.platform.SetNotifications(false);
+    rig.platform.Replug(id);
+    rig.platform.SetNotifications(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(link.Connected);
+    ASSERT_TRUE(QMetaObject::invokeMethod(check, "timeout"));
+    ASSERT_TRUE(link.Connected);
+    EXPECT_EQ(rig.platform.DeviceOf(link.FeatureHandle), id);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(check->isActive());
+    rig.ExpectCleanBooks();
+
+    // Closing the window stops both.
+    rig.window->close();
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_FALSE(check->isActive());
+}
+
+// While the ticks wait for word, an arrival check that finds the platform no longer
+// trusting its word (it saw a node come untold) hands back to the design's polling.
+TEST(Poller, TheArrivalCheckHandsBackToPollingWhenTheWordIsLost) {
+    Rig rig;
+    rig.Start();
+    QTimer* timer = rig.window->Timer();
+    QTimer* check = rig.window->ArrivalCheck();
+    ASSERT_FALSE(timer->isActive());
+    rig.platform.SetNotifications(false);
+    ASSERT_TRUE(QMetaObject::invokeMethod(check, "timeout"));
+    EXPECT_FALSE(rig.window->Link().Connected);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(check->isActive());
     rig.ExpectCleanBooks();
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zaprix::test {
@@ -93,6 +94,11 @@ public:
     }
     std::uint32_t GetLastError() const override { return inner_.GetLastError(); }
     std::string LastErrorText() const override { return inner_.LastErrorText(); }
+    bool DeviceNotifications() const override { return inner_.DeviceNotifications(); }
+    std::uint64_t DeviceChanges() override { return inner_.DeviceChanges(); }
+    void SetDeviceChangeHandler(std::function<void()> handler) override {
+        inner_.SetDeviceChangeHandler(std::move(handler));
+    }
 
 private:
     device::HidPlatform& inner_;

@@ -1,12 +1,32 @@
 #include "WineHid.h"
 
 #include "device/windows/SystemHeaders.h"
+#include "device/windows/WindowsPlatform.h"
 
 #include <cstring>
 
 namespace zaprix::test {
 
 using namespace zaprix::device;
+
+void* NotificationWindow() {
+    HWND window = nullptr;
+    while ((window = ::FindWindowExA(HWND_MESSAGE, window, win::WindowsPlatform::NotificationWindowClass, nullptr))) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (process == ::GetCurrentProcessId()) return window;
+    }
+    return nullptr;
+}
+
+std::intptr_t SendDeviceChange(std::uintptr_t event, std::uint32_t deviceType) {
+    DEV_BROADCAST_DEVICEINTERFACE_A broadcast{};
+    broadcast.dbcc_size = sizeof broadcast;
+    broadcast.dbcc_devicetype = deviceType;
+    ::HidD_GetHidGuid(&broadcast.dbcc_classguid);
+    return ::SendMessageA(static_cast<HWND>(NotificationWindow()), WM_DEVICECHANGE, event,
+                          reinterpret_cast<LPARAM>(&broadcast));
+}
 
 std::vector<std::string> HidDevicePaths(HidPlatform& platform) {
     std::vector<std::string> paths;

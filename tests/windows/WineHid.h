@@ -6,6 +6,7 @@
 #include "device/HidPlatform.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,14 @@ inline constexpr std::uint16_t WineVendorId = 0x845E;
 [[nodiscard]] bool SystemHandleIsOpen(device::Handle handle);
 // True when a child process the program started would get the handle too.
 [[nodiscard]] bool SystemHandleIsInheritable(device::Handle handle);
+
+// The platform's message-only notification window of this process, or nullptr.
+// Message-only windows are found across every process of the desktop, and CTest runs
+// other programs with a platform of their own beside this one: only ours counts.
+[[nodiscard]] void* NotificationWindow();
+// Sends WM_DEVICECHANGE to that window as the system sends it: the event (arrival,
+// removal) with a broadcast header of the given device type for the HID class. Gives
+// the window's answer.
+std::intptr_t SendDeviceChange(std::uintptr_t event, std::uint32_t deviceType);
 
 }  // namespace zaprix::test

@@ -102,15 +102,27 @@ void HidrawPlatform::HidD_GetHidGuid(ClassGuid& hidGuid) {
 
 void HidrawPlatform::Listen() {
     if (!hotplug_) return;
-    // A tick asks up to three times (its scan, each pass): one look serves them all.
-    const auto now = std::chrono::steady_clock::now();
-    if (listened_ && now - *listened_ < ListenInterval) return;
-    listened_ = now;
+    // Word is taken whenever asked: an event loop woken by the socket must find it
+    // emptied, or it would wake again at once. Receiving from an empty socket is one
+    // call that returns at once.
     const std::uint64_t heard = hotplug_->Drain();
+    const auto now = std::chrono::steady_clock::now();
     if (heard != 0) {
         changes_ += heard;
         listing_.reset();
+        if (unheardSince_) {
+            // The word of the change the last listing showed: it tells of no later one.
+            unheardSince_.reset();
+            changesAtListing_ = changes_;
+        }
+    } else if (unheardSince_ && now - *unheardSince_ >= WordGrace) {
+        wordReaches_ = false;
+        unheardSince_.reset();
+        listing_.reset();
     }
+    // A tick asks up to three times (its scan, each pass): one look serves them all.
+    if (listened_ && now - *listened_ < ListenInterval) return;
+    listened_ = now;
     // Where the word does not reach the program (a network namespace of its own, where
     // the kernel's events are not sent) a node appearing or leaving still changes the
     // dev root's time: one stat, and the listing is not trusted past it.
@@ -148,9 +160,21 @@ std::shared_ptr<const HidrawPlatform::Listing> HidrawPlatform::CurrentListing() 
     }
     // What was learned of a device that left is forgotten with it.
     tags_ = std::move(stillHere);
+    if (hotplug_) NoteUntoldChange(*listing);
     // Without word of changes, the listing is good for this set only.
-    if (hotplug_) listing_ = listing;
+    if (DeviceNotifications()) listing_ = listing;
     return listing;
+}
+
+void HidrawPlatform::NoteUntoldChange(const Listing& listing) {
+    std::vector<std::string> nodes;
+    for (const Listed& entry : listing) nodes.push_back(entry.node);
+    std::sort(nodes.begin(), nodes.end());
+    if (listedNodes_ && nodes != *listedNodes_ && changes_ == changesAtListing_ && !unheardSince_) {
+        unheardSince_ = std::chrono::steady_clock::now();
+    }
+    listedNodes_ = std::move(nodes);
+    changesAtListing_ = changes_;
 }
 
 Handle HidrawPlatform::SetupDiGetClassDevsA(const ClassGuid& classGuid, std::uint32_t flags) {

@@ -48,8 +48,8 @@ public:
     [[nodiscard]] std::uint64_t ListingReads() const { return listingReads_; }
     [[nodiscard]] std::uint64_t UsbStringRequests() const { return usbStringRequests_; }
 
-    // Word of changes is looked for at most this often: well within a poll interval,
-    // so a board plugged in is still listed by the next tick.
+    // The dev root's time is looked at at most this often: well within a poll interval,
+    // so a board whose word never came is still listed by the next tick.
     static constexpr std::chrono::milliseconds ListenInterval{20};
 
     std::uint32_t InterfaceRecordSize() const override { return sizeof(InterfaceRecord); }
@@ -90,8 +90,14 @@ public:
     // A node's bus, vendor and product from sysfs, and for a USB device of the board's
     // vendor what its model-tag query gave while the device stays.
     std::optional<KnownInterface> KnownInterfaceOf(Handle deviceInfoSet, const InterfaceRecord& interfaceData) override;
-    bool DeviceNotifications() const override { return hotplug_ != nullptr; }
+    // A hidraw node that came or went with no word of it is given this long for its
+    // word. Past it the word is taken not to reach the program (a network namespace of
+    // its own, a control socket left behind by a udev daemon no longer running), and
+    // from then on the platform says it tells nothing: the application polls as designed.
+    static constexpr std::chrono::milliseconds WordGrace{2000};
+    bool DeviceNotifications() const override { return hotplug_ != nullptr && wordReaches_; }
     std::uint64_t DeviceChanges() override;
+    int DeviceChangeDescriptor() const override { return hotplug_ ? hotplug_->Descriptor() : -1; }
 
 private:
     struct OpenFile {
@@ -124,6 +130,9 @@ private:
     [[nodiscard]] const Listed* ListedOf(Handle deviceInfoSet, const InterfaceRecord& interfaceData) const;
     [[nodiscard]] std::shared_ptr<const Listing> CurrentListing();
     void Listen();
+    // A listing read anew whose nodes differ from the last with no word heard between
+    // them: the word's grace starts.
+    void NoteUntoldChange(const Listing& listing);
     Result UsbAttributeString(Handle handle, const char* attribute, void* buffer, std::uint32_t bufferLength);
     [[nodiscard]] std::string WholeSerial(const OpenFile& file, const std::string& uniq) const;
     Handle NewObjectHandle(std::uint64_t kind);
@@ -154,6 +163,10 @@ private:
     std::optional<std::filesystem::file_time_type> devChanged_;  // the dev root's, when last looked at
     std::optional<std::chrono::steady_clock::time_point> listened_;
     std::uint64_t changes_ = 0;
+    std::optional<std::vector<std::string>> listedNodes_;  // the node names sysfs last showed, sorted
+    std::uint64_t changesAtListing_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> unheardSince_;  // a node came or went untold
+    bool wordReaches_ = true;
     // What each device's model-tag query gave (nothing: it has no such string).
     std::map<DeviceKey, std::optional<std::u16string>> tags_;
     std::uint64_t nodeOpens_ = 0;

@@ -26,6 +26,7 @@ public:
         }
         return events;
     }
+    int Descriptor() const override { return udev_monitor_get_fd(monitor_); }
 
 private:
     udev* context_;

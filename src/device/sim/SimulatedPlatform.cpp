@@ -33,9 +33,26 @@ SimulatedPlatform::~SimulatedPlatform() = default;
 
 // --- the machine ---
 
-DeviceId SimulatedPlatform::Plug(SimInterface device) { return machine_.Plug(std::move(device)); }
-void SimulatedPlatform::Unplug(DeviceId device) { machine_.Unplug(device); }
-void SimulatedPlatform::Replug(DeviceId device) { machine_.Replug(device); }
+DeviceId SimulatedPlatform::Plug(SimInterface device) {
+    const std::uint64_t before = machine_.Changes();
+    const DeviceId id = machine_.Plug(std::move(device));
+    Tell(before);
+    return id;
+}
+void SimulatedPlatform::Unplug(DeviceId device) {
+    const std::uint64_t before = machine_.Changes();
+    machine_.Unplug(device);
+    Tell(before);
+}
+void SimulatedPlatform::Replug(DeviceId device) {
+    const std::uint64_t before = machine_.Changes();
+    machine_.Replug(device);
+    Tell(before);
+}
+void SimulatedPlatform::Tell(std::uint64_t before) {
+    // As the system's message comes while the machine changes, before anyone looks.
+    if (machine_.Changes() != before && notifications_ && changeHandler_) changeHandler_();
+}
 
 // --- failures ---
 

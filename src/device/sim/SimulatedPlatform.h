@@ -17,8 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zaprix::device::sim {
@@ -118,6 +120,8 @@ public:
     std::uint32_t GetLastError() const override { return lastError_; }
     bool DeviceNotifications() const override { return notifications_; }
     std::uint64_t DeviceChanges() override { return notifications_ ? machine_.Changes() : 0; }
+    // Called at each plug, unplug and replug while notifications are on.
+    void SetDeviceChangeHandler(std::function<void()> handler) override { changeHandler_ = std::move(handler); }
     // "Permission denied" for a node the user may not open, "failed on command" for
     // an injected failure, the simulated system's words for any other failure.
     std::string LastErrorText() const override { return lastErrorText_; }
@@ -133,6 +137,8 @@ private:
     Result FailOn(Handle handle);
     // The one place a call fails on command: marks it and records the error.
     bool Injected(CallRecord& call);
+    // An arrival or a removal happened on the machine since `before` was its count.
+    void Tell(std::uint64_t before);
     // The open file handle's device, or nullptr after counting the misuse.
     Device* DeviceFor(Handle handle);
     Result StringQuery(Op op, Handle handle, const std::optional<std::u16string> SimInterface::*field,
@@ -143,6 +149,7 @@ private:
     CallLog log_;
     HandleBooks books_;
     bool notifications_ = true;
+    std::function<void()> changeHandler_;
     std::uint32_t lastError_ = ErrorCode::None;
     std::string lastErrorText_;
 };

@@ -76,13 +76,14 @@ DWORD CopyOnSuccess(void* buffer, std::uint32_t length, Query query) {
     return ERROR_SUCCESS;
 }
 
-// The window's user data is the platform's change count.
+// The window's user data is the platform's word of changes.
 LRESULT CALLBACK NotificationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DEVICECHANGE && (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)) {
         const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
-        auto* changes = reinterpret_cast<std::uint64_t*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (header != nullptr && header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE && changes != nullptr) {
-            ++*changes;
+        auto* word = reinterpret_cast<WindowsPlatform::Word*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (header != nullptr && header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE && word != nullptr) {
+            ++word->changes;
+            if (word->handler) word->handler();
         }
         return TRUE;
     }
@@ -103,7 +104,7 @@ WindowsPlatform::WindowsPlatform() {
     HWND window = ::CreateWindowExA(0, NotificationWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
                                     nullptr);
     if (window == nullptr) return;
-    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&changes_));
+    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&word_));
     DEV_BROADCAST_DEVICEINTERFACE_A filter{};
     filter.dbcc_size = sizeof filter;
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
@@ -123,7 +124,7 @@ std::uint64_t WindowsPlatform::DeviceChanges() {
         MSG message;
         while (::PeekMessageA(&message, static_cast<HWND>(window_), 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
     }
-    return changes_;
+    return word_.changes;
 }
 
 // The platform lives as long as the application; whatever is still open then goes

@@ -11,10 +11,12 @@
 #include "device/windows/OverlappedReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace zaprix::device::win {
 
@@ -66,6 +68,9 @@ public:
     // window of the thread that made the platform; reading the count delivers them.
     bool DeviceNotifications() const override { return notification_ != nullptr; }
     std::uint64_t DeviceChanges() override;
+    // Called from the window's procedure at each arrival or removal, while the message
+    // is delivered: by the toolkit's loop, or by DeviceChanges itself.
+    void SetDeviceChangeHandler(std::function<void()> handler) override { word_.handler = std::move(handler); }
     static constexpr char NotificationWindowClass[] = "ZaprixHidNotifications";
 
 private:
@@ -90,7 +95,15 @@ private:
     std::uint32_t lastError_ = 0;
     void* window_ = nullptr;        // HWND
     void* notification_ = nullptr;  // HDEVNOTIFY
-    std::uint64_t changes_ = 0;
+public:
+    // What the notification window's procedure reaches through the window's user data.
+    struct Word {
+        std::uint64_t changes = 0;
+        std::function<void()> handler;
+    };
+
+private:
+    Word word_;
 };
 
 }  // namespace zaprix::device::win

@@ -62,12 +62,26 @@ bool UhidBoard::Create() {
     req.vendor = identity_.vendor;
     req.product = identity_.product;
     req.version = identity_.version;
+    firstRequestAt_ = 0;
+    createdAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
     if (!Write(&event, sizeof event)) {
         std::perror("uhid board: create");
         return false;
     }
     created_ = true;
     return true;
+}
+
+namespace {
+std::optional<std::chrono::steady_clock::time_point> TimeOf(std::chrono::steady_clock::rep ticks) {
+    if (ticks == 0) return std::nullopt;
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
+}
+}  // namespace
+
+std::optional<std::chrono::steady_clock::time_point> UhidBoard::CreatedAt() const { return TimeOf(createdAt_); }
+std::optional<std::chrono::steady_clock::time_point> UhidBoard::FirstFeatureRequestAt() const {
+    return TimeOf(firstRequestAt_);
 }
 
 void UhidBoard::Destroy() {
@@ -105,6 +119,8 @@ void UhidBoard::HandleEvent() {
     if (n <= 0) return;
     if (event.type == UHID_GET_REPORT || event.type == UHID_SET_REPORT) {
         ++featureRequests_;
+        std::chrono::steady_clock::rep none = 0;
+        (void)firstRequestAt_.compare_exchange_strong(none, std::chrono::steady_clock::now().time_since_epoch().count());
         int left = answersLeft_.load();
         if (left == 0) return;  // silent: the kernel times the request out
         if (left > 0) answersLeft_ = left - 1;

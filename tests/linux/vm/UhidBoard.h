@@ -7,9 +7,11 @@
 #include "device/sim/SimulatedBoard.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -47,6 +49,10 @@ public:
     void SetAnswersLeft(int answers) { answersLeft_ = answers; }
     // Feature requests (get or set) the kernel handed the board, answered or not.
     [[nodiscard]] int FeatureRequests() const { return featureRequests_.load(); }
+    // When the last Create wrote UHID_CREATE2, and when the first feature request after
+    // it came; nothing until both happened.
+    [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> CreatedAt() const;
+    [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> FirstFeatureRequestAt() const;
 
     [[nodiscard]] const UhidIdentity& Identity() const { return identity_; }
     [[nodiscard]] int InputReportsSent() const { return inputsSent_.load(); }
@@ -71,6 +77,9 @@ private:
     std::atomic<int> inputsSent_{0};
     std::atomic<int> answersLeft_{-1};
     std::atomic<int> featureRequests_{0};
+    // steady_clock ticks; 0: not yet.
+    std::atomic<std::chrono::steady_clock::rep> createdAt_{0};
+    std::atomic<std::chrono::steady_clock::rep> firstRequestAt_{0};
     std::atomic<int> opens_{0};
     std::atomic<int> closes_{0};
     std::thread thread_;
