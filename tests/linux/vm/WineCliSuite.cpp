@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -122,7 +121,16 @@ protected:
         // A failed exchange ends with each system's own words for it (the kernel's
         // errno, Windows' message), which differ by nature.
         const auto withoutSystemWords = [](const std::string& text) {
-            return std::regex_replace(text, std::regex(R"(\([^()]*\);)"), "(the system's words);");
+            // Each "(…);" with no parenthesis inside becomes "(the system's words);".
+            std::string out;
+            std::size_t from = 0;
+            for (std::size_t close = text.find(");"); close != std::string::npos; close = text.find(");", close + 2)) {
+                const std::size_t open = text.rfind('(', close);
+                if (open == std::string::npos || open < from || text.find(')', open) != close) continue;
+                out.append(text, from, open - from).append("(the system's words);");
+                from = close + 2;
+            }
+            return out.append(text, from, std::string::npos);
         };
         EXPECT_EQ(withoutSystemWords(onWine.err), withoutSystemWords(AsUnderWine(onLinux.err, differences)));
         EXPECT_EQ(Registers(board), afterLinux);
