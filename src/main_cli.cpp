@@ -1,6 +1,7 @@
 // zaprix: the command line on the operating system's HID platform.
 
 #include "cli/Cli.h"
+#include "cli/Console.h"
 #include "cli/Signals.h"
 #include "cli/WindowsHeaders.h"
 #include "demo/DemoMachine.h"
@@ -50,7 +51,8 @@ bool OutputGone() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = zaprix::cli::Arguments(argc, argv);
+    const zaprix::cli::ConsoleText console;
     // With --simulated, the demo's boards stand in for the system's, and no lock is
     // shared with another program: nothing else can reach these boards.
     std::unique_ptr<zaprix::demo::DemoMachine> demo;

@@ -50,7 +50,10 @@ Temporary CreateTemporary(const fs::path& file) {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     Temporary temporary;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary.path = folder / ("." + file.filename().string() + "." + RandomPart() + ".tmp");
+        fs::path name(".");
+        name += file.filename();
+        name += PathOf("." + RandomPart() + ".tmp");
+        temporary.path = folder / name;
 #ifdef _WIN32
         temporary.handle = ::CreateFileW(temporary.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -65,7 +68,7 @@ Temporary CreateTemporary(const fs::path& file) {
         }
 #endif
     }
-    temporary.error = "cannot create a temporary file in " + folder.string() +
+    temporary.error = "cannot create a temporary file in " + PathText(folder) +
                       (temporary.error.empty() ? "" : ": " + temporary.error);
     return temporary;
 }
@@ -82,15 +85,15 @@ std::string Fill(Temporary& temporary, const std::string& text, const FileTarget
     const bool flushed = wrote && ::FlushFileBuffers(temporary.handle) != 0;
     ::CloseHandle(temporary.handle);
     temporary.handle = INVALID_HANDLE_VALUE;
-    if (!wrote) return "cannot write " + temporary.path.string();
-    if (!flushed) return "cannot flush " + temporary.path.string() + " to the disk";
+    if (!wrote) return "cannot write " + PathText(temporary.path);
+    if (!flushed) return "cannot flush " + PathText(temporary.path) + " to the disk";
     return {};
 #else
     std::string error;
     for (std::size_t done = 0; done < text.size() && error.empty();) {
         const ssize_t n = ::write(temporary.fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = "cannot write " + temporary.path.string() + ": " + std::strerror(errno);
+        if (n <= 0) error = "cannot write " + PathText(temporary.path) + ": " + std::strerror(errno);
         else done += static_cast<std::size_t>(n);
     }
     if (error.empty()) {
@@ -105,7 +108,7 @@ std::string Fill(Temporary& temporary, const std::string& text, const FileTarget
             ::umask(mask);
             (void)::fchmod(temporary.fd, 0666 & ~mask);
         }
-        if (::fsync(temporary.fd) != 0) error = "cannot flush " + temporary.path.string() + " to the disk";
+        if (::fsync(temporary.fd) != 0) error = "cannot flush " + PathText(temporary.path) + " to the disk";
     }
     ::close(temporary.fd);
     temporary.fd = -1;
@@ -140,12 +143,12 @@ FileTarget ResolveTarget(const fs::path& target, bool replace) {
         const fs::file_status status = fs::symlink_status(resolved.file, ec);
         if (!fs::is_symlink(status)) break;
         if (hop == LinkHops) {
-            resolved.refusal = target.string() + ": too many levels of symbolic links";
+            resolved.refusal = PathText(target) + ": too many levels of symbolic links";
             return resolved;
         }
         const fs::path to = fs::read_symlink(resolved.file, ec);
         if (ec) {
-            resolved.refusal = "cannot read the link " + resolved.file.string();
+            resolved.refusal = "cannot read the link " + PathText(resolved.file);
             return resolved;
         }
         resolved.file = to.is_absolute() ? to : resolved.file.parent_path() / to;
@@ -153,27 +156,27 @@ FileTarget ResolveTarget(const fs::path& target, bool replace) {
     }
     if (const std::string device = DeviceKind(resolved.file); !device.empty()) {
         resolved.exists = true;
-        resolved.refusal = target.string() + " is " + device + "; a backup replaces only a regular file";
+        resolved.refusal = PathText(target) + " is " + device + "; a backup replaces only a regular file";
         return resolved;
     }
     const fs::file_status status = fs::status(resolved.file, ec);
     if (status.type() == fs::file_type::not_found) {
         if (throughLink) {
-            resolved.refusal = target.string() + " is a symbolic link to " + resolved.file.string() +
+            resolved.refusal = PathText(target) + " is a symbolic link to " + PathText(resolved.file) +
                                ", which does not exist; not writing through it";
         }
         return resolved;
     }
     if (ec) {
-        resolved.refusal = "cannot look at " + target.string() + ": " + ec.message();
+        resolved.refusal = "cannot look at " + PathText(target) + ": " + ec.message();
         return resolved;
     }
     resolved.exists = true;
     if (!fs::is_regular_file(status)) {
-        resolved.refusal = target.string() + " is " + KindOf(status.type()) + "; a backup replaces only a regular file";
+        resolved.refusal = PathText(target) + " is " + KindOf(status.type()) + "; a backup replaces only a regular file";
         return resolved;
     }
-    if (!replace) resolved.refusal = target.string() + " exists; --force replaces it";
+    if (!replace) resolved.refusal = PathText(target) + " exists; --force replaces it";
     return resolved;
 }
 
@@ -191,7 +194,7 @@ std::string WriteAtomically(const fs::path& target, const std::string& text, boo
     if (beforeRename) beforeRename(temporary.path);
     if (!Rename(temporary.path, resolved.file)) {
         fs::remove(temporary.path, ec);
-        return "cannot rename " + temporary.path.string() + " to " + resolved.file.string();
+        return "cannot rename " + PathText(temporary.path) + " to " + PathText(resolved.file);
     }
     return {};
 }

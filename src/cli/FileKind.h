@@ -6,6 +6,12 @@
 
 namespace zaprix::cli {
 
+// A path as the command line was given it, in UTF-8, and back. On Windows the system
+// names files in UTF-16 and a narrow string would pass through the ANSI code page,
+// which cannot hold most names (and throws on them); elsewhere a path is its bytes.
+[[nodiscard]] std::filesystem::path PathOf(const std::string& utf8);
+[[nodiscard]] std::string PathText(const std::filesystem::path& path);
+
 // "a folder", "a named pipe (FIFO)", "a character device" ...
 [[nodiscard]] std::string KindOf(std::filesystem::file_type type);
 

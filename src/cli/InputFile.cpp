@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string TooLarge(const fs::path& file, std::uintmax_t size) {
-    return file.string() + " holds " + std::to_string(size) + " bytes; no backup is larger than " +
+    return PathText(file) + " holds " + std::to_string(size) + " bytes; no backup is larger than " +
            std::to_string(MaxBackupBytes);
 }
 
@@ -41,17 +41,17 @@ InputText ReadBackupFile(const fs::path& file) {
     InputText input;
 #ifdef _WIN32
     if (const std::string device = DeviceKind(file); !device.empty()) {
-        input.refusal = file.string() + " is " + device + ", not a backup";
+        input.refusal = PathText(file) + " is " + device + ", not a backup";
         return input;
     }
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
     if (status.type() == fs::file_type::not_found) {
-        input.refusal = file.string() + " does not exist";
+        input.refusal = PathText(file) + " does not exist";
         return input;
     }
     if (!fs::is_regular_file(status)) {
-        input.refusal = file.string() + " is " + KindOf(status.type()) + ", not a backup";
+        input.refusal = PathText(file) + " is " + KindOf(status.type()) + ", not a backup";
         return input;
     }
     const std::uintmax_t size = fs::file_size(file, ec);
@@ -61,26 +61,26 @@ InputText ReadBackupFile(const fs::path& file) {
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        input.refusal = "cannot read " + file.string();
+        input.refusal = "cannot read " + PathText(file);
         return input;
     }
     std::string text(MaxBackupBytes + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
-        input.refusal = "cannot read " + file.string();
+        input.refusal = "cannot read " + PathText(file);
         return input;
     }
 #else
     // Without blocking: a FIFO opens at once, and is then seen for what it is.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        input.refusal = "cannot read " + file.string() + ": " + std::strerror(errno);
+        input.refusal = "cannot read " + PathText(file) + ": " + std::strerror(errno);
         return input;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        input.refusal = file.string() + " is " + KindOf(status.st_mode) + ", not a backup";
+        input.refusal = PathText(file) + " is " + KindOf(status.st_mode) + ", not a backup";
         ::close(fd);
         return input;
     }
@@ -96,7 +96,7 @@ InputText ReadBackupFile(const fs::path& file) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            input.refusal = "cannot read " + file.string() + ": " + std::strerror(errno);
+            input.refusal = "cannot read " + PathText(file) + ": " + std::strerror(errno);
             ::close(fd);
             return input;
         }

@@ -3,6 +3,7 @@
 
 #include "Machine.h"
 
+#include "cli/Console.h"
 #include "cli/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,24 @@ TEST(Printable, EscapesWhatATerminalWouldObeyAndNothingElse) {
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},        // a surrogate
     };
     for (const auto& [raw, shown] : cases) EXPECT_EQ(cli::Printable(raw), shown) << shown;
+}
+
+// A Windows console is handed whole characters only: a flush between the bytes of one
+// would show two replacement characters instead of it.
+TEST(WholeCharacters, KeepsACutCharacterForTheNextFlush) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"", 0},
+        {"ZX-1\n", 5},
+        {"ZX-\xe2\x82\xac", 6},  // the euro sign, whole
+        {"ZX-\xe2\x82", 3},       // ... cut after two of its three bytes
+        {"ZX-\xe2", 3},
+        {"\xf0\x9f\x8e", 0},     // four bytes begun, three here
+        {"\xf0\x9f\x8e\xae", 4},
+        {"a\xc4", 1},              // two bytes begun, one here
+        {"a\x80", 2},              // a stray continuation byte begins nothing: it goes
+        {"a\xff", 2},
+    };
+    for (const auto& [text, whole] : cases) EXPECT_EQ(cli::WholeCharacters(text), whole) << cli::Printable(text);
 }
 
 // A serial that would clear the screen, recolour the text and forge a line of list.

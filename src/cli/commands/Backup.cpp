@@ -4,6 +4,7 @@
 
 #include "cli/AtomicFile.h"
 #include "cli/Backup.h"
+#include "cli/FileKind.h"
 
 
 namespace zaprix::cli::commands {
@@ -11,7 +12,7 @@ namespace zaprix::cli::commands {
 int Backup(Invocation& call) {
     const Options& options = call.options;
     // The target is looked at before the board is asked anything.
-    if (const FileTarget target = ResolveTarget(options.file, options.force); !target.refusal.empty()) {
+    if (const FileTarget target = ResolveTarget(PathOf(options.file), options.force); !target.refusal.empty()) {
         call.err << "zaprix: " << target.refusal << "; no backup written\n";
         return ExitBadInput;
     }
@@ -29,7 +30,7 @@ int Backup(Invocation& call) {
     }
     const std::string serial = loaded.board->Serial();
     const std::string text = BackupText(state, serial, call.environment.now());
-    const std::string error = WriteAtomically(options.file, text, options.force, call.environment.beforeRename);
+    const std::string error = WriteAtomically(PathOf(options.file), text, options.force, call.environment.beforeRename);
     if (!error.empty()) {
         call.err << "zaprix: " << error << "; no backup written\n";
         return ExitBadInput;

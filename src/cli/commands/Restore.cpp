@@ -4,13 +4,14 @@
 #include "cli/commands/Writes.h"
 
 #include "cli/Backup.h"
+#include "cli/FileKind.h"
 #include "cli/InputFile.h"
 
 namespace zaprix::cli::commands {
 
 int Restore(Invocation& call) {
     const Options& options = call.options;
-    const InputText input = ReadBackupFile(options.file);
+    const InputText input = ReadBackupFile(PathOf(options.file));
     if (!input.refusal.empty()) {
         call.err << "zaprix: " << input.refusal << "; nothing sent\n";
         return ExitBadInput;

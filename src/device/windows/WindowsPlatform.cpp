@@ -428,16 +428,22 @@ Result WindowsPlatform::ReadFile(Handle device, void* buffer, std::uint32_t byte
     return 1;
 }
 
-// The words for the code the failed call recorded; formatting them may itself change
-// the thread's error, which is nobody's any more.
+// The words for the code the failed call recorded, in UTF-8 as all our text is (the
+// system's own language may need more than its ANSI code page); formatting them may
+// itself change the thread's error, which is nobody's any more.
 std::string WindowsPlatform::LastErrorText() const {
     const DWORD code = lastError_;
     if (code == ERROR_SUCCESS) return {};
-    char* text = nullptr;
-    const DWORD length = ::FormatMessageA(
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length != 0 && text != nullptr ? std::string(text, length) : std::string();
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message;
+    if (length != 0 && text != nullptr) {
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        message.resize(static_cast<std::size_t>(size > 0 ? size : 0));
+        if (size > 0) ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), message.data(), size, nullptr, nullptr);
+    }
     if (text != nullptr) ::LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
         message.pop_back();
