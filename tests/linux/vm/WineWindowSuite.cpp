@@ -5,21 +5,34 @@
 // plugged in again, and the window closed as its close button does. What the window
 // shows is read from the display, at the places the Linux build's own window gives
 // its tiles.
+//
+// Then the panel: the same window, built as zaprix-config builds it, answers what its
+// panel shows and takes a user's pick and click (zaprix_config_probe), and each step
+// is compared with the Linux build's window on the same board in the same state: the
+// panel line by line, the board's registers after each write.
 
 #include "Guest.h"
+#include "PanelText.h"
 #include "UhidBoard.h"
 #include "Wine.h"
+#include "device/BoardLock.h"
 #include "device/linux/HidrawPlatform.h"
 #include "monitor/IndicatorGrid.h"
 #include "ui/frmMain.h"
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -137,6 +150,40 @@ protected:
         return picture;
     }
 
+    using Registers = std::array<std::uint8_t, 256>;
+    Registers BoardRegisters() {
+        Registers registers{};
+        board.WithModel([&](SimulatedBoard& m) {
+            for (std::size_t c = 0; c < registers.size(); ++c) registers[c] = m.Register(static_cast<std::uint8_t>(c));
+        });
+        return registers;
+    }
+    void SetBoardRegisters(const Registers& registers) {
+        board.WithModel([&](SimulatedBoard& m) {
+            for (std::size_t c = 0; c < registers.size(); ++c) {
+                m.SetRegister(static_cast<std::uint8_t>(c), registers[c]);
+            }
+        });
+    }
+
+    // A question to the probe, and its answer; empty when none came within the bound.
+    std::string Ask(const std::string& question, std::chrono::seconds bound = 120s) {
+        const std::string folder = Here(ProbeFolder);
+        std::filesystem::remove(folder + "/answer");
+        { std::ofstream(folder + "/ask.part") << question << '\n'; }
+        std::filesystem::rename(folder + "/ask.part", folder + "/ask");
+        if (!WaitUntil([&] { return std::filesystem::exists(folder + "/answer"); }, bound)) return {};
+        std::ifstream in(folder + "/answer");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    static constexpr char ProbeFolder[] = "/tmp/zaprix-probe";
     const std::string serial = "ZX-WINE-WIN1";
     UhidBoard board{UhidIdentity{.serial = serial}};
     std::array<QRect, 128> tiles{};
@@ -213,6 +260,101 @@ TEST_F(WineWindowSuite, OpensTheBoardTilesFollowItCaptionsShowOnRedAndItComesBac
     }, 120s)) << "the tiles do not show the board plugged in again";
 
     // Closed as the close button does: a clean end.
+    const wine::Run close = Session().Exec(wine::Windows("tests/windows/zaprix_close_window.exe", {Title}), 120s);
+    EXPECT_EQ(close.code, 0) << close.err;
+    EXPECT_TRUE(WaitUntil([&] { return !window.Running(); }, 120s)) << "the window did not close";
+    EXPECT_EQ(window.Stop(SIGKILL, 10s), 0);
+}
+
+// The window on Windows' platform under Wine and the Linux build's window, each on the
+// same board in the same state, one after the other: what the panel shows, and what a
+// user's pick and click write to the board, step by step.
+TEST_F(WineWindowSuite, ThePanelShowsAndWritesWhatTheLinuxWindowShowsAndWrites) {
+    board.WithModel([](SimulatedBoard& m) {
+        m.SetInverted(10, true);   // box 9
+        m.SetRegister(0x4D, 1);    // rotary pulse
+    });
+    const Registers start = BoardRegisters();
+
+    // The Linux window, in this program, on hidraw.
+    std::vector<std::string> linuxShown[2];
+    Registers linuxWrote[2];
+    {
+        device::linux_hid::HidrawPlatform platform;
+        const auto locks = device::MakeSystemBoardLocks();
+        ui::frmMain linuxWindow(platform, locks.get());
+        linuxWindow.Form_Load();
+        ASSERT_TRUE(WaitUntil([&] { return linuxWindow.Link().SettingsLoaded; }, 30s,
+                              [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }));
+        linuxShown[0] = test::PanelLines(linuxWindow);
+        auto* enc5 = linuxWindow.findChild<ui::DropDownList*>(QStringLiteral("Enc5"));
+        ASSERT_NE(enc5, nullptr);
+        enc5->setCurrentIndex(2);
+        emit enc5->activated(2);
+        linuxWrote[0] = BoardRegisters();
+        linuxWindow.findChild<ui::CheckBoxControl*>(QStringLiteral("Check1_0"))->click();
+        linuxWrote[1] = BoardRegisters();
+        linuxShown[1] = test::PanelLines(linuxWindow);
+        linuxWindow.Form_Unload();
+    }
+    ASSERT_NE(linuxWrote[0], start) << "the Linux window's pick wrote nothing";
+    ASSERT_NE(linuxWrote[1], linuxWrote[0]) << "the Linux window's click wrote nothing";
+    SetBoardRegisters(start);
+
+    // The window under Wine, as zaprix-config builds it, asked through its folder.
+    std::filesystem::create_directories(Here(ProbeFolder));
+    window = Session().Spawn(wine::Windows("tests/windows/zaprix_config_probe.exe", {"Z:\\tmp\\zaprix-probe"}),
+                             OnDisplay);
+    std::string answer;
+    ASSERT_TRUE(WaitUntil([&] {
+        answer = Ask("panel", 30s);
+        return answer.rfind("1 1\n", 0) == 0 || !window.Running();
+    }, 300s)) << "the window under Wine did not open and read the board; last answer:\n" << answer;
+    ASSERT_TRUE(window.Running()) << "the window under Wine ended";
+
+    // Where Wine's bridge hands the window other details than Windows would, the
+    // window shows what it was given: the manufacturer string is always "hidraw" there,
+    // and the board's version, which has no USB parent here, 0, while Linux finds
+    // neither for this board (nor its product string, which Wine takes from the
+    // kernel's name of the device). Those lines are checked for what Wine gives and
+    // left out of the comparison.
+    const std::map<std::string, std::string> bridged = {
+        {"lblManuf", "lblManuf ' hidraw'"},
+        {"lblProduct", "lblProduct ' ZAPRIX USB input interface'"},
+        {"lblVersion", "lblVersion ' 0.0'"},
+    };
+    const auto name = [](const std::string& line) { return line.substr(0, line.find(' ')); };
+    const auto compare = [&](std::vector<std::string> linuxLines, const std::string& wineAnswer, const char* step) {
+        SCOPED_TRACE(step);
+        std::vector<std::string> wineLines = Lines(wineAnswer);
+        ASSERT_FALSE(wineLines.empty());
+        wineLines.erase(wineLines.begin());  // "connected loaded"
+        for (const auto& [control, given] : bridged) {
+            const auto wine = std::find_if(wineLines.begin(), wineLines.end(),
+                                           [&](const std::string& line) { return name(line) == control; });
+            ASSERT_NE(wine, wineLines.end()) << control;
+            EXPECT_EQ(*wine, given) << "Wine's bridge gave other details than before";
+            wineLines.erase(wine);
+            std::erase_if(linuxLines, [&](const std::string& line) { return name(line) == control; });
+        }
+        std::vector<std::string> onlyLinux, onlyWine;
+        std::set_difference(linuxLines.begin(), linuxLines.end(), wineLines.begin(), wineLines.end(),
+                            std::back_inserter(onlyLinux));
+        std::set_difference(wineLines.begin(), wineLines.end(), linuxLines.begin(), linuxLines.end(),
+                            std::back_inserter(onlyWine));
+        std::string told;
+        for (const auto& line : onlyLinux) told += "  Linux: " + line + "\n";
+        for (const auto& line : onlyWine) told += "  Wine:  " + line + "\n";
+        EXPECT_TRUE(told.empty()) << "the two windows show the board differently:\n" << told;
+    };
+    compare(linuxShown[0], answer, "opened");
+
+    answer = Ask("pick Enc5 2");
+    EXPECT_EQ(BoardRegisters(), linuxWrote[0]) << "the pick wrote other registers than on Linux";
+    answer = Ask("click Check1_0");
+    EXPECT_EQ(BoardRegisters(), linuxWrote[1]) << "the click wrote other registers than on Linux";
+    compare(linuxShown[1], answer, "after the pick and the click");
+
     const wine::Run close = Session().Exec(wine::Windows("tests/windows/zaprix_close_window.exe", {Title}), 120s);
     EXPECT_EQ(close.code, 0) << close.err;
     EXPECT_TRUE(WaitUntil([&] { return !window.Running(); }, 120s)) << "the window did not close";
