@@ -170,11 +170,14 @@ fi
 log="$build/vm-console.log"
 command -v qemu-system-x86_64 >/dev/null || fail "qemu-system-x86_64 is not installed"
 booted=$SECONDS
-# The CPU without SMAP: under TCG every Wine process otherwise crashes the guest's
-# kernel (an oops on the way back to user space).
+# A CPU of a model without SMAP and without AVX2, not QEMU's "max": under TCG
+# every Wine process crashed the guest's kernel with SMAP (an oops on the way back to
+# user space), and the emulated AVX2 masked load (vpmaskmovd) faults on the lanes it
+# masks off, which a real CPU never does: Qt's AVX2 blending then killed the window
+# under Wine with a page fault, now and then, in this VM only.
 set +e
 timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 \
-    -accel tcg -cpu max,-smap -smp 2 -m 4096M \
+    -accel tcg -cpu SandyBridge -smp 2 -m 4096M \
     -display none -monitor none -serial stdio -nic none -no-reboot \
     -kernel "$cache/vmlinuz" -initrd "$initramfs" \
     -append "console=ttyS0 panic=-1 rdinit=/init quiet loglevel=4 zaprix.filter=$filter$guest_windows" \

@@ -149,6 +149,58 @@ TEST(OverlappedRead, ReportAfterAFailedReadGoesToTheNextRead) {
     ::CloseHandle(board);
 }
 
+// A board that reports at every poll queues reports faster than a tick reads them,
+// and the system hands a read the oldest one queued. A read takes every report queued
+// and keeps the newest that fit, oldest first: the tick shows the buttons as they are
+// now. A message pipe read a message at a time stands in for the queue.
+TEST(OverlappedRead, AReadTakesEveryReportQueuedAndKeepsTheNewestThatFit) {
+    const std::string name = "\\\\.\\pipe\\zaprix-windows-queue-" + std::to_string(::GetCurrentProcessId());
+    const HANDLE board = ::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096,
+                                            4096, 0, nullptr);
+    ASSERT_NE(board, INVALID_HANDLE_VALUE);
+    win::WindowsPlatform platform;
+    const Handle readHandle = OpenDevice(platform, name, FileFlags::Overlapped);
+    ASSERT_NE(readHandle, InvalidHandle);
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    ASSERT_NE(::SetNamedPipeHandleState(reinterpret_cast<HANDLE>(readHandle), &mode, nullptr, nullptr), FALSE);
+    const auto queue = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            std::vector<std::uint8_t> report(17, 0);
+            report[1] = static_cast<std::uint8_t>(k + 1);
+            DWORD written = 0;
+            ASSERT_NE(::WriteFile(board, report.data(), static_cast<DWORD>(report.size()), &written, nullptr), FALSE);
+        }
+    };
+    const auto numbers = [](const std::vector<std::uint8_t>& read, std::uint32_t length) {
+        std::vector<int> seen;
+        for (std::uint32_t at = 0; at + 17 <= length; at += 17) seen.push_back(read[at + 1]);
+        return seen;
+    };
+    OverlappedRecord overlapped;
+    std::uint32_t bytesRead = 0;
+
+    queue(40);
+    std::vector<std::uint8_t> all(1000, Canary);
+    ASSERT_NE(platform.ReadFile(readHandle, all.data(), 1000, &bytesRead, &overlapped), 0);
+    std::vector<int> expected(40);
+    for (int k = 0; k < 40; ++k) expected[static_cast<std::size_t>(k)] = k + 1;
+    EXPECT_EQ(bytesRead, 40u * 17u);
+    EXPECT_EQ(numbers(all, bytesRead), expected);
+    EXPECT_EQ(overlapped.InternalHigh, bytesRead);
+
+    queue(40);
+    std::vector<std::uint8_t> five(100, Canary);
+    ASSERT_NE(platform.ReadFile(readHandle, five.data(), 100, &bytesRead, &overlapped), 0);
+    EXPECT_EQ(bytesRead, 5u * 17u);
+    EXPECT_EQ(numbers(five, bytesRead), (std::vector<int>{36, 37, 38, 39, 40}));
+    EXPECT_EQ(five[85], Canary);
+
+    EXPECT_EQ(platform.ReadFile(readHandle, five.data(), 100, &bytesRead, &overlapped), 0) << "reports were left";
+    EXPECT_EQ(platform.GetLastError(), ErrorCode::IoPending);
+    EXPECT_NE(platform.CloseHandle(readHandle), 0);
+    ::CloseHandle(board);
+}
+
 // Quiet is not gone: a read that finds nothing keeps saying so for as long as the
 // other end is there, and the first read after it went away fails with the system's
 // own error instead (a pipe's end is broken where a HID device is not connected).

@@ -2,12 +2,18 @@
 
 #include "device/windows/SystemHeaders.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace zaprix::device::win {
 
 namespace {
+
+// The system queues 32 input reports by default; a board reporting at every poll
+// adds a few while we drain. Past this many reads the rest waits for the next tick.
+constexpr int MaxReadsPerDrain = 256;
 
 // Our flag values are the system's own, so they pass through unchanged.
 static_assert(Digcf::Present == DIGCF_PRESENT && Digcf::DeviceInterface == DIGCF_DEVICEINTERFACE);
@@ -408,23 +414,51 @@ Result WindowsPlatform::ReadFile(Handle device, void* buffer, std::uint32_t byte
     lastError_ = ERROR_NOT_ENOUGH_MEMORY;
     if (!file->second.reader->Usable()) return 0;
 
-    const ReadOutcome outcome =
-        file->second.reader->Read(ToSystem(device), buffer, bytesToRead, overlapped != nullptr ? overlapped->Offset : 0,
-                                  overlapped != nullptr ? overlapped->OffsetHigh : 0);
-    // The caller's record gets what the system left in ours. Its event is not
-    // signalled: the read has always ended by now, so nothing is left to wait for.
-    if (overlapped != nullptr) {
-        overlapped->Internal = outcome.internal;
-        overlapped->InternalHigh = outcome.internalHigh;
+    // A read hands over the oldest report queued, and the queue keeps dozens: from a
+    // board that reports at every poll, one read each tick would show the buttons as
+    // they were that many polls ago (under Wine, whose full queue keeps its oldest,
+    // as they were when the handle was opened). So the queue is drained, as on Linux,
+    // and the newest reads that fit the caller's buffer are laid in it, oldest first.
+    const auto reader = file->second.reader.get();
+    const auto system = ToSystem(device);
+    const std::uint32_t offset = overlapped != nullptr ? overlapped->Offset : 0;
+    const std::uint32_t offsetHigh = overlapped != nullptr ? overlapped->OffsetHigh : 0;
+    std::vector<std::uint8_t> scratch(bytesToRead);
+    std::deque<std::vector<std::uint8_t>> newest;
+    std::size_t held = 0;
+    ReadOutcome outcome;
+    for (int reads = 0; reads < MaxReadsPerDrain; ++reads) {
+        outcome = reader->Read(system, scratch.data(), bytesToRead, offset, offsetHigh);
+        if (!outcome.completed || outcome.bytesRead == 0) break;
+        newest.emplace_back(scratch.begin(), scratch.begin() + outcome.bytesRead);
+        held += outcome.bytesRead;
+        while (held > bytesToRead) {
+            held -= newest.front().size();
+            newest.pop_front();
+        }
     }
-    if (!outcome.completed) {
+    if (newest.empty()) {
+        if (overlapped != nullptr) {
+            overlapped->Internal = outcome.internal;
+            overlapped->InternalHigh = outcome.internalHigh;
+        }
         // A buffer too small for one input report is refused at once, on every read:
         // the device is there, its reports just never fit, as if it had none.
         lastError_ = outcome.error == ERROR_INVALID_USER_BUFFER ? ERROR_IO_PENDING : outcome.error;
         return 0;
     }
+    // What was read is delivered; a device that went away meanwhile fails the next read.
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    for (const auto& read : newest) out = std::copy(read.begin(), read.end(), out);
+    // The caller's record tells what ours would have after one read of that much. Its
+    // event is not signalled: the read has always ended by now, so nothing is left to
+    // wait for.
+    if (overlapped != nullptr) {
+        overlapped->Internal = 0;  // STATUS_SUCCESS
+        overlapped->InternalHigh = held;
+    }
     lastError_ = ERROR_SUCCESS;
-    if (bytesRead != nullptr) *bytesRead = outcome.bytesRead;
+    if (bytesRead != nullptr) *bytesRead = static_cast<std::uint32_t>(held);
     return 1;
 }
 

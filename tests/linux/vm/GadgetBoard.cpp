@@ -46,9 +46,12 @@ void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
     out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
+// The interrupt IN endpoint's bInterval, as the descriptors below give it.
+constexpr auto PollInterval = std::chrono::milliseconds(4);
+
 // Configuration 1: one HID interface with its HID descriptor and the interrupt IN
 // endpoint. bInterval counts frames at full speed and 2^(n-1) microframes at high
-// speed: 4 ms at both, slow enough that dummy_hcd's polling does not drown the guest.
+// speed: 4 ms at both.
 std::vector<std::uint8_t> Configuration(bool highSpeed) {
     std::vector<std::uint8_t> c = {9, USB_DT_CONFIG, 0, 0, 1, 1, 0, USB_CONFIG_ATT_ONE, 50};
     const std::vector<std::uint8_t> interface = {9, USB_DT_INTERFACE, 0, 0, 1, USB_CLASS_HID, 0, 0, 0};
@@ -375,7 +378,16 @@ void GadgetBoard::SendInput() {
         std::lock_guard lock(mutex_);
         last = model_.ButtonBytes();
     }
+    // A host controller polls the endpoint once each bInterval; dummy_hcd takes a
+    // report as soon as one is written, some three thousand a second, which no board
+    // sends. The board keeps to its interval itself.
+    auto due = std::chrono::steady_clock::now();
     while (!stopInput_) {
+        if (reports_ == InputReports::Streaming) {
+            // After a write that waited long (nobody reading), no burst to catch up.
+            due = std::max(due + PollInterval, std::chrono::steady_clock::now());
+            std::this_thread::sleep_until(due);
+        }
         std::array<std::uint8_t, InputReportSize> now{};
         {
             std::unique_lock lock(mutex_);

@@ -88,12 +88,7 @@ pid_t Launch(const std::vector<std::string>& argv, const std::vector<std::string
           // No Mono or Gecko offered for download: the programs need neither.
           "WINEDLLOVERRIDES=mscoree,mshtml=",
           // udevd declines to run in a chroot unless told it may.
-          "SYSTEMD_IGNORE_CHROOT=1", "SYSTEMD_OFFLINE=0",
-          // QEMU's emulated CPU faults on the masked-off lanes of an AVX2 masked load
-          // (vpmaskmovd), which a real CPU never does; Qt blends images with such
-          // loads, and the window then died of a page fault in its blending after a
-          // box's click, in this VM only. Qt keeps to its SSE code here.
-          "QT_NO_CPU_FEATURE=avx2"}) {
+          "SYSTEMD_IGNORE_CHROOT=1", "SYSTEMD_OFFLINE=0"}) {
         ::putenv(const_cast<char*>(setting));
     }
     ::putenv(const_cast<char*>(prefix.c_str()));

@@ -285,12 +285,11 @@ TEST_F(WineCliSuite, EveryCommandOnTheUsbBoardAsOnLinux) {
     const Board board{"ZX-WINE-0002", [&](const auto& f) { usb.WithModel(f); },
                       [&](bool answering) { usb.SetAnswering(answering); }};
     EveryCommand(board, UsbUnderWine);
+    // This board reports at every poll, so the system's queue of input reports is
+    // always full: watch follows it only by taking the newest report each time.
+    WatchFollows(board);
     EXPECT_EQ(usb.Ep0Faults(), 0);
 }
-
-// FIXME: under Wine, watch on the USB board keeps printing the buttons as they were
-// when it started, while the Linux build follows them on the same board; the cause is
-// not found yet, so watch is compared on the uhid board only.
 
 }  // namespace
 }  // namespace zaprix::vmtest

@@ -166,6 +166,18 @@ protected:
         });
     }
 
+    // For a failure's report: the boards Wine lists to another program, and the
+    // hidraw nodes the kernel has.
+    std::string WhatWineSees() {
+        const wine::Run list = Session().Exec(wine::Windows("src/zaprix.exe", {"list"}), 120s);
+        std::string nodes;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
+            if (entry.path().filename().string().rfind("hidraw", 0) == 0) nodes += " " + entry.path().string();
+        }
+        return "zaprix.exe list under Wine (exit " + std::to_string(list.code) + "):\n" + list.out + list.err +
+               "hidraw nodes:" + nodes + "\n";
+    }
+
     // A question to the probe, and its answer; empty when none came within the bound.
     std::string Ask(const std::string& question, std::chrono::seconds bound = 120s) {
         const std::string folder = Here(ProbeFolder);
@@ -203,7 +215,7 @@ TEST_F(WineWindowSuite, OpensTheBoardTilesFollowItCaptionsShowOnRedAndItComesBac
         int requests = 0;
         board.WithModel([&](SimulatedBoard& m) { requests = m.ReadBackRequests(); });
         return requests > 0;
-    }, 120s)) << "the window did not read the board's settings";
+    }, 120s)) << "the window did not read the board's settings\n" << WhatWineSees();
 
     // Buttons 1 and 10 held: red, with their numbers readable on the red.
     QImage shot;
@@ -309,7 +321,8 @@ TEST_F(WineWindowSuite, ThePanelShowsAndWritesWhatTheLinuxWindowShowsAndWrites) 
     ASSERT_TRUE(WaitUntil([&] {
         answer = Ask("panel", 30s);
         return answer.rfind("1 1\n", 0) == 0 || !window.Running();
-    }, 300s)) << "the window under Wine did not open and read the board; last answer:\n" << answer;
+    }, 300s)) << "the window under Wine did not open and read the board; last answer:\n"
+               << answer << WhatWineSees();
     ASSERT_TRUE(window.Running()) << "the window under Wine ended";
 
     // Where Wine's bridge hands the window other details than Windows would, the
