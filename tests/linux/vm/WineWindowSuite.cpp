@@ -170,12 +170,13 @@ protected:
     // hidraw nodes the kernel has.
     std::string WhatWineSees() {
         const wine::Run list = Session().Exec(wine::Windows("src/zaprix.exe", {"list"}), 120s);
-        std::string nodes;
+        std::ostringstream seen;
+        seen << "zaprix.exe list under Wine (exit " << list.code << "):\n" << list.out << list.err << "hidraw nodes:";
         for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
-            if (entry.path().filename().string().rfind("hidraw", 0) == 0) nodes += " " + entry.path().string();
+            if (entry.path().filename().string().rfind("hidraw", 0) == 0) seen << ' ' << entry.path().string();
         }
-        return "zaprix.exe list under Wine (exit " + std::to_string(list.code) + "):\n" + list.out + list.err +
-               "hidraw nodes:" + nodes + "\n";
+        seen << '\n';
+        return seen.str();
     }
 
     // A question to the probe, and its answer; empty when none came within the bound.
