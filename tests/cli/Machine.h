@@ -2,6 +2,7 @@
 // The command line on a simulated machine: boards plugged as the case needs, the
 // doctor's view of the same machine, and each run's exit code and output.
 
+#include "CliOutcome.h"
 #include "cli/Cli.h"
 #include "device/sim/SimulatedAudit.h"
 #include "device/sim/SimulatedPlatform.h"
@@ -18,12 +19,7 @@ namespace zaprix::test {
 
 using device::sim::Op;
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-    [[nodiscard]] std::string Both() const { return out + err; }
-};
+using Outcome = CliOutcome;
 
 class Machine {
 public:
@@ -44,14 +40,7 @@ public:
     }
     device::sim::SimulatedBoard& Board(device::sim::DeviceId id) { return platform.Board(id); }
 
-    Outcome Run(const std::vector<std::string>& args) {
-        std::ostringstream out, err;
-        Outcome outcome;
-        outcome.code = cli::Run(args, environment, out, err);
-        outcome.out = out.str();
-        outcome.err = err.str();
-        return outcome;
-    }
+    Outcome Run(const std::vector<std::string>& args) { return RunCommandLine(args, environment); }
 
     // Setting writes that reached the wire (00 EE command value ...).
     [[nodiscard]] std::vector<std::vector<std::uint8_t>> SettingWrites() const {

@@ -73,12 +73,7 @@ Outcome RunSimulated(const std::string& command) {
     int pauses = 0;
     environment.pause = [&](std::chrono::milliseconds) { ++pauses; };
     environment.interrupted = [&] { return pauses > 0; };  // Ctrl-C after watch's first read
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.code = cli::Run(args, environment, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
+    return RunCommandLine(args, environment);
 }
 
 TEST(Readme, ExamplesOfTheCommandLineAreWhatItPrints) {

@@ -4,7 +4,6 @@
 #include "device/linux/HidrawPlatform.h"
 #include "device/linux/NodeAudit.h"
 
-#include <sstream>
 
 namespace zaprix::vmtest {
 
@@ -17,12 +16,7 @@ Outcome RunCli(const std::vector<std::string>& args, const WatchScript* watch) {
         environment.pause = watch->pause;
     }
     environment.audit = &audit;
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.code = cli::Run(args, environment, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
+    return test::RunCommandLine(args, environment);
 }
 
 }  // namespace zaprix::vmtest

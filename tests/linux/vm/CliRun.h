@@ -2,6 +2,8 @@
 // zaprix run in the guest, on the real backend, as the suites of the command line need
 // it: each run on a platform of its own, as each program is.
 
+#include "CliOutcome.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -9,11 +11,7 @@
 
 namespace zaprix::vmtest {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = test::CliOutcome;
 
 // What watch is told between its reads, and whether it is to end.
 struct WatchScript {
