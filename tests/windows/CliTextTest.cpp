@@ -5,13 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "cli/WindowsHeaders.h"
+
 #include <shellapi.h>
 
 #include <string>
