@@ -54,22 +54,25 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     return args;
 }
 
-// Collects the stream's bytes and hands the console each run of whole characters
-// as UTF-16 when the stream is flushed (std::cerr flushes after every output, and
-// std::cout at each end of a command's lines and at exit).
+// Collects the stream's bytes and hands the console each run of whole characters as
+// UTF-16 at the end of each line and when the stream is flushed: line by line, as a
+// terminal takes a program's output, so what goes to std::cout and to std::cerr
+// shows in the order it was written.
 class ConsoleText::Stream : public std::streambuf {
 public:
     explicit Stream(HANDLE console) : console_(console) {}
 
 protected:
     int_type overflow(int_type c) override {
-        if (c != traits_type::eof()) pending_.push_back(traits_type::to_char_type(c));
-        if (pending_.size() >= Batch) Write();
-        return traits_type::not_eof(c);
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        pending_.push_back(traits_type::to_char_type(c));
+        if (c == '\n' || pending_.size() >= Batch) Write();
+        return c;
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override {
-        pending_.append(s, static_cast<std::size_t>(n));
-        if (pending_.size() >= Batch) Write();
+        const auto count = static_cast<std::size_t>(n);
+        pending_.append(s, count);
+        if (std::char_traits<char>::find(s, count, '\n') != nullptr || pending_.size() >= Batch) Write();
         return n;
     }
     int sync() override { return Write() ? 0 : -1; }

@@ -161,6 +161,8 @@ TEST(CliText, AConsoleShowsTheCharactersThemselves) {
     const std::wstring report = std::wstring(folder) + L"zaprix-console-" + std::to_wstring(::GetCurrentProcessId());
     ::DeleteFileW(report.c_str());
 
+    // Under Wine a new console is drawn by its console host on the X display, which
+    // scripts/test-windows.sh gives every test.
     std::wstring line = L"\"" + std::wstring(self) + L"\" --show-in-a-console \"" + report + L"\"";
     STARTUPINFOW start{};
     start.cb = sizeof start;
