@@ -113,17 +113,28 @@ TEST_F(WineRead, ReadOnTheFeatureHandleFailsAtOnce) {
     EXPECT_NE(platform_.CloseHandle(featureHandle), 0);
 }
 
-// Wine's devices never complete a read, so a pipe stands in for a board that sends a
-// report: the backend opens and reads it like any other overlapped file. A read that
-// found nothing must not take the report that comes after it; the next read does.
-TEST(OverlappedRead, ReportAfterAFailedReadGoesToTheNextRead) {
-    const std::string name = "\\\\.\\pipe\\zaprix-windows-test-" + std::to_string(::GetCurrentProcessId());
-    const HANDLE board = ::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
-                                            4096, 0, nullptr);
-    ASSERT_NE(board, INVALID_HANDLE_VALUE);
+// Wine's devices never complete a read, so a pipe stands in for a board that sends
+// reports: the backend opens and reads it like any other overlapped file.
+class OverlappedRead : public testing::Test {
+protected:
+    // type: PIPE_TYPE_BYTE, or PIPE_TYPE_MESSAGE for a queue of whole reports.
+    void Open(const std::string& kind, DWORD type) {
+        const std::string name = "\\\\.\\pipe\\zaprix-windows-" + kind + "-" + std::to_string(::GetCurrentProcessId());
+        board = ::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, type | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+        ASSERT_NE(board, INVALID_HANDLE_VALUE);
+        readHandle = OpenDevice(platform, name, FileFlags::Overlapped);
+        ASSERT_NE(readHandle, InvalidHandle);
+    }
+
     win::WindowsPlatform platform;
-    const Handle readHandle = OpenDevice(platform, name, FileFlags::Overlapped);
-    ASSERT_NE(readHandle, InvalidHandle);
+    HANDLE board = INVALID_HANDLE_VALUE;
+    Handle readHandle = InvalidHandle;
+};
+
+// A read that found nothing must not take the report that comes after it; the next
+// read does.
+TEST_F(OverlappedRead, ReportAfterAFailedReadGoesToTheNextRead) {
+    ASSERT_NO_FATAL_FAILURE(Open("test", PIPE_TYPE_BYTE));
     OverlappedRecord overlapped;
 
     std::vector<std::uint8_t> first(1001, Canary);
@@ -153,14 +164,8 @@ TEST(OverlappedRead, ReportAfterAFailedReadGoesToTheNextRead) {
 // and the system hands a read the oldest one queued. A read takes every report queued
 // and keeps the newest that fit, oldest first: the tick shows the buttons as they are
 // now. A message pipe read a message at a time stands in for the queue.
-TEST(OverlappedRead, AReadTakesEveryReportQueuedAndKeepsTheNewestThatFit) {
-    const std::string name = "\\\\.\\pipe\\zaprix-windows-queue-" + std::to_string(::GetCurrentProcessId());
-    const HANDLE board = ::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096,
-                                            4096, 0, nullptr);
-    ASSERT_NE(board, INVALID_HANDLE_VALUE);
-    win::WindowsPlatform platform;
-    const Handle readHandle = OpenDevice(platform, name, FileFlags::Overlapped);
-    ASSERT_NE(readHandle, InvalidHandle);
+TEST_F(OverlappedRead, AReadTakesEveryReportQueuedAndKeepsTheNewestThatFit) {
+    ASSERT_NO_FATAL_FAILURE(Open("queue", PIPE_TYPE_MESSAGE));
     DWORD mode = PIPE_READMODE_MESSAGE;
     ASSERT_NE(::SetNamedPipeHandleState(reinterpret_cast<HANDLE>(readHandle), &mode, nullptr, nullptr), FALSE);
     const auto queue = [&](int count) {
@@ -204,14 +209,8 @@ TEST(OverlappedRead, AReadTakesEveryReportQueuedAndKeepsTheNewestThatFit) {
 // Quiet is not gone: a read that finds nothing keeps saying so for as long as the
 // other end is there, and the first read after it went away fails with the system's
 // own error instead (a pipe's end is broken where a HID device is not connected).
-TEST(OverlappedRead, AQuietEndIsPendingAndAGoneOneIsNot) {
-    const std::string name = "\\\\.\\pipe\\zaprix-windows-quiet-" + std::to_string(::GetCurrentProcessId());
-    const HANDLE board = ::CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
-                                            4096, 0, nullptr);
-    ASSERT_NE(board, INVALID_HANDLE_VALUE);
-    win::WindowsPlatform platform;
-    const Handle readHandle = OpenDevice(platform, name, FileFlags::Overlapped);
-    ASSERT_NE(readHandle, InvalidHandle);
+TEST_F(OverlappedRead, AQuietEndIsPendingAndAGoneOneIsNot) {
+    ASSERT_NO_FATAL_FAILURE(Open("quiet", PIPE_TYPE_BYTE));
     OverlappedRecord overlapped;
     std::vector<std::uint8_t> buffer(1001, 0);
     std::uint32_t bytesRead = 0;

@@ -3,9 +3,17 @@
 #include "device/linux/HidrawSysfs.h"
 
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace zaprix::vmtest {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound,
                const std::function<void()>& step) {

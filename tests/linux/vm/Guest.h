@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zaprix::vmtest {
 
@@ -13,6 +14,9 @@ namespace zaprix::vmtest {
 // timing claim: the VM runs on software emulation and can be slow.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound,
                const std::function<void()>& step = {});
+
+// A program's output, line by line.
+[[nodiscard]] std::vector<std::string> Lines(const std::string& text);
 
 // /dev/hidrawN of the HID device whose HID_UNIQ is serial, once the node exists.
 [[nodiscard]] std::optional<std::string> HidrawNodeOf(const std::string& serial);

@@ -119,6 +119,8 @@ int WaitFor(pid_t pid, std::chrono::milliseconds bound) {
 
 bool Configured() { return !Root().empty() && !FromInit("ZAPRIX_WINDOWS_BUILD").empty(); }
 
+std::string Here(const std::string& inChroot) { return Root() + inChroot; }
+
 std::string InBuild(const std::string& relative) { return FromInit("ZAPRIX_WINDOWS_BUILD") + "/" + relative; }
 
 std::vector<std::string> Windows(const std::string& program, const std::vector<std::string>& args) {

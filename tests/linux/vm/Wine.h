@@ -15,6 +15,8 @@ namespace zaprix::vmtest::wine {
 
 // Whether the host script gave the Windows build (init then exports where it is).
 [[nodiscard]] bool Configured();
+// A path of the chroot ("/tmp/x"), as this program, outside it, reaches it.
+[[nodiscard]] std::string Here(const std::string& inChroot);
 // A file of the Windows build ("src/zaprix.exe"), as the chroot sees it.
 [[nodiscard]] std::string InBuild(const std::string& relative);
 // The loader's command line for a program of the Windows build, with its arguments.

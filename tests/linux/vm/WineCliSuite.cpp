@@ -42,13 +42,6 @@ struct BridgeDifference {
     std::string wine;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // The Linux build's output as the Windows build should print it under Wine.
 std::string AsUnderWine(const std::string& text, const std::vector<BridgeDifference>& differences) {
     std::string out;
@@ -177,7 +170,7 @@ void WineCliSuite::EveryCommand(const Board& board, const std::vector<BridgeDiff
     // folder (the chroot's /tmp): a path starting with a slash is an option there.
     const std::string linuxFile = "/tmp/zaprix-linux-backup.json";
     const std::string wineFile = "zaprix-wine-backup.json";
-    const std::string wineFileHere = std::string(std::getenv("ZAPRIX_WINE_ROOT")) + "/tmp/" + wineFile;
+    const std::string wineFileHere = wine::Here("/tmp/" + wineFile);
     std::filesystem::remove(linuxFile);
     std::filesystem::remove(wineFileHere);
     const Outcome linuxBackup = RunCli({"backup", "--serial", board.serial, linuxFile});

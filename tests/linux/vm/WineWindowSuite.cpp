@@ -46,7 +46,7 @@ using device::sim::SimulatedBoard;
 constexpr char Title[] = "ZAPRIX - Ver 1.10";
 constexpr char Display[] = ":5";
 
-std::string Here(const std::string& inChroot) { return std::string(std::getenv("ZAPRIX_WINE_ROOT")) + inChroot; }
+using wine::Here;
 
 class WineWindowSuite : public ::testing::Test {
 protected:
@@ -188,12 +188,6 @@ protected:
         if (!WaitUntil([&] { return std::filesystem::exists(folder + "/answer"); }, bound)) return {};
         std::ifstream in(folder + "/answer");
         return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
     }
 
     static constexpr char ProbeFolder[] = "/tmp/zaprix-probe";
